@@ -1,0 +1,107 @@
+// xordecode-cli: the decode operation from the command line.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "decoding/decode_file.h"
+#include "decoding/key_rules.h"
+#include "decoding/messages.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// A progress line on stderr, only when it is a terminal and the work has
+// lasted long enough for the user to wonder.
+class ProgressLine {
+ public:
+  ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+  ~ProgressLine() { Clear(); }
+
+  // Removes the line so that other output starts on a clean one.
+  void Clear() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+    shown_ = false;
+  }
+
+  bool operator()(std::uint64_t done, std::uint64_t total) {
+    if (!enabled_) return true;
+    const auto now = Clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) return true;
+    last_ = now;
+    shown_ = true;
+    constexpr double kMiB = 1024.0 * 1024.0;
+    if (total > 0)
+      std::fprintf(stderr, "\r\033[K%3d%%  %.0f of %.0f MiB", static_cast<int>(done * 100 / total),
+                   static_cast<double>(done) / kMiB, static_cast<double>(total) / kMiB);
+    else
+      std::fprintf(stderr, "\r\033[K%.0f MiB", static_cast<double>(done) / kMiB);
+    return true;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool enabled_;
+  bool shown_ = false;
+  Clock::time_point start_;
+  Clock::time_point last_{};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Decodes SOURCE by XOR-ing every byte with the key byte given as hexadecimal\n"
+      "text (the same command encodes). The output is \"decode\" + SOURCE's extension\n"
+      "in the current directory unless -o says otherwise.",
+      "xordecode-cli"};
+  std::string output;
+  std::string key;
+  std::string source;
+  app.add_option("-o,--output", output, "Output file; \"-\" writes to standard output");
+  app.add_option("KEY", key, "Key as hexadecimal digits, e.g. 5A (only the low byte is used)")->required();
+  app.add_option("SOURCE", source, "File to decode; \"-\" reads standard input")->required();
+  app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kExitUsage;
+  }
+
+  const std::optional<std::string> sourcePath = source == "-" ? std::nullopt : std::optional(source);
+  std::optional<std::string> outputPath;
+  if (output.empty())
+    outputPath = decoding::DecodedFileName(source);
+  else if (output != "-")
+    outputPath = output;
+
+  ProgressLine progress;
+  auto printError = [&progress](const std::string& message) {
+    progress.Clear();
+    std::cerr << message << '\n';
+  };
+  decoding::DecodeCallbacks callbacks{printError, std::ref(progress)};
+  try {
+    const auto status = decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks);
+    return status == decoding::DecodeStatus::kDone ? 0 : kExitFailure;
+  } catch (const std::bad_alloc&) {
+    printError(decoding::DisplayText("Out of memory"));
+  } catch (const std::exception& e) {
+    printError(decoding::DisplayText(e.what()));
+  }
+  return kExitFailure;
+}

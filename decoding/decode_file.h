@@ -1,0 +1,50 @@
+// The decode operation: read a source block by block, XOR it with the key
+// byte, and put the result in place of the output only once it is complete.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace decoding {
+
+enum class DecodeStatus {
+  kDone,       // the output holds the decoded source
+  kFailed,     // a file operation failed and was reported; the old output is intact
+  kCancelled,  // the progress callback asked to stop; the old output is intact
+};
+
+// Shows "prefix + system text" to the user (an error box, a line on stderr).
+using SystemErrorReporter = std::function<void(const std::string& message)>;
+// Told the bytes done and the total (0 when unknown) after each block;
+// returning false cancels the operation.
+using ProgressCallback = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+struct DecodeCallbacks {
+  SystemErrorReporter reportSystemError;  // may be empty: errors then go unshown
+  ProgressCallback progress;              // may be empty
+};
+
+// Bytes read, transformed and written per step; bounds the memory used.
+inline constexpr std::size_t kDecodeBlockSize = std::size_t{1} << 20;
+
+// Passes prefix + the system's text for ec to report (if set).
+void ReportSystemError(std::string_view prefix, const std::error_code& ec, const SystemErrorReporter& report);
+
+// Decodes sourcePath with keyText into DecodedFileName(sourcePath) in the
+// current directory. Throws ConversionError for an invalid key, before any
+// output is touched; file failures are reported and give kFailed.
+DecodeStatus DecodeFile(const std::string& sourcePath, std::string_view keyText,
+                        const DecodeCallbacks& callbacks = {});
+
+// DecodeFile with an explicit output; an empty optional stands for standard
+// input (source) or standard output (output).
+DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
+                          const std::optional<std::string>& outputPath, std::string_view keyText,
+                          const DecodeCallbacks& callbacks = {});
+
+}  // namespace decoding

@@ -1,0 +1,107 @@
+// The file layer: the few operations decoding needs from the operating system,
+// behind one neutral interface. One source file per platform implements it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+
+namespace decoding::fileio {
+
+#if defined(_WIN32)
+using NativeHandle = void*;
+#else
+using NativeHandle = int;
+#endif
+
+// Conditions that the operating system has no error code of its own for.
+enum class FileErrc {
+  kNotRegularFile = 1,
+};
+const std::error_category& FileCategory() noexcept;
+std::error_code make_error_code(FileErrc e) noexcept;
+
+// The system's text for an error, without trailing blanks, line ends or ".";
+// empty when the system has none.
+std::string SystemErrorText(const std::error_code& ec);
+
+// A source opened for reading; closed when the object goes.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  ~InputFile();
+
+  // Opens an existing regular file for reading and holds it exclusively
+  // against other decodes until closed.
+  static InputFile OpenExclusive(const std::string& path, std::error_code& ec);
+  // The process's standard input (not closed by this object).
+  static InputFile StandardInput();
+
+  // Size at open time; empty when the source cannot tell (a pipe).
+  std::optional<std::uint64_t> Size() const { return size_; }
+  // Reads up to buffer.size() bytes; returns the count, 0 at end of file.
+  std::size_t Read(std::span<std::uint8_t> buffer, std::error_code& ec);
+  // Releases the handle and the exclusive hold; safe to call twice.
+  void Close() noexcept;
+
+ private:
+  NativeHandle handle_{};
+  bool owned_ = false;
+  std::optional<std::uint64_t> size_;
+};
+
+// The destination of decoded bytes. A file target gets its content through a
+// temporary file beside it, which replaces the target only when complete;
+// a device, pipe or standard output is written directly.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  // Closes the handle and removes a temporary file that was never published.
+  ~OutputFile();
+
+  // Prepares new content for targetPath; nothing visible changes until Publish.
+  static OutputFile CreateReplacing(const std::string& targetPath, std::error_code& ec);
+  // The process's standard output (not closed by this object).
+  static OutputFile StandardOutput();
+
+  // Writes all of data, retrying short writes.
+  void Write(std::span<const std::uint8_t> data, std::error_code& ec);
+  // Flushes the content to stable storage and closes the handle.
+  void Flush(std::error_code& ec);
+  // Puts the flushed content in place under the target name.
+  void Publish(std::error_code& ec);
+
+ private:
+  void Discard() noexcept;
+
+  NativeHandle handle_{};
+  bool owned_ = false;
+  bool open_ = false;
+  std::string targetPath_;
+  std::string temporaryPath_;  // empty when writing straight into the target
+};
+
+// Test seam: the file operations that can fail, each asked of the injector.
+enum class FileOperation { kOpenSource, kRead, kCreateOutput, kWrite, kFlush, kPublish };
+using FaultInjector = std::function<std::error_code(FileOperation)>;
+// Installs (or, with an empty function, removes) an injector whose non-zero
+// answer makes the named operation fail with that error instead of running.
+void SetFaultInjector(FaultInjector injector);
+
+namespace detail {
+// The injected error for op, or an empty code; used by the platform layers.
+std::error_code InjectedFault(FileOperation op);
+}  // namespace detail
+
+}  // namespace decoding::fileio
+
+template <>
+struct std::is_error_code_enum<decoding::fileio::FileErrc> : std::true_type {};

@@ -1,0 +1,24 @@
+// The texts that decoding shows to the user, and the rules that shape them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace decoding {
+
+// Prefixes of the system-error boxes; the system's text follows each.
+inline constexpr std::string_view kCreateFileErrorPrefix = "CreateFile error: ";
+inline constexpr std::string_view kReadFileErrorPrefix = "ReadFile error: ";
+inline constexpr std::string_view kWriteFileErrorPrefix = "WriteFile error: ";
+
+// Caption of the system-error box (UTF-8).
+inline constexpr std::string_view kErrorBoxCaption = "Ошибка";
+
+// Removes trailing blanks, line ends (codes up to 0x20) and "." from a system text.
+std::string TrimSystemText(std::string_view text);
+
+// A raised error's message as the error display shows it: "." appended unless
+// the last character's code is at or below that of ".".
+std::string DisplayText(std::string_view message);
+
+}  // namespace decoding

@@ -1,0 +1,141 @@
+// Runs the real xordecode-cli executable and checks what a user sees.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+using testsupport::Xored;
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs argv in dir with stdin from stdinFile (or /dev/null), capturing output.
+ProcessResult RunIn(const fs::path& dir, const std::vector<std::string>& argv, const fs::path& stdinFile = "/dev/null") {
+  const fs::path outFile = dir / ".stdout", errFile = dir / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinFile.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  ProcessResult run;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = ReadBytes(outFile);
+  run.err = ReadBytes(errFile);
+  fs::remove(outFile);
+  fs::remove(errFile);
+  return run;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir_ / "elsewhere");
+    WriteBytes(dir_ / "elsewhere" / "photo.JPG", original_);
+  }
+  ProcessResult Cli(std::vector<std::string> args, const fs::path& stdinFile = "/dev/null") {
+    args.insert(args.begin(), XORDECODE_CLI);
+    return RunIn(dir_.path(), args, stdinFile);
+  }
+  std::string source() const { return (dir_ / "elsewhere" / "photo.JPG").string(); }
+
+  testsupport::TempDir dir_;
+  const std::string original_ = testsupport::RandomBytes(100000);
+};
+
+TEST_F(CliTest, DecodesIntoDecodePlusExtensionInTheCurrentDirectory) {
+  ProcessResult run = Cli({"5a", source()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), Xored(original_, 0x5A));
+}
+
+TEST_F(CliTest, OutputOptionAndStandardStreams) {
+  ProcessResult toFile = Cli({"-o", "out.bin", "FF", source()});
+  EXPECT_EQ(toFile.exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir_ / "out.bin"), Xored(original_, 0xFF));
+
+  ProcessResult piped = Cli({"-o", "-", "11", "-"}, source());
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.out, Xored(original_, 0x11));
+  EXPECT_EQ(piped.err, "");
+  EXPECT_FALSE(fs::exists(dir_ / "decode"));
+}
+
+struct ErrorCase {
+  std::vector<std::string> args;
+  int exitCode;
+  std::string stderrStart;
+};
+
+TEST_F(CliTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
+  WriteBytes(dir_ / "decode.JPG", "old");
+  const std::vector<ErrorCase> cases = {
+      {{"zz", source()}, 1, "'$zz' is not a valid integer value.\n"},
+      {{"", source()}, 1, "'$' is not a valid integer value.\n"},
+      {{"5A", (dir_ / "missing.JPG").string()}, 1, "CreateFile error: No such file or directory\n"},
+      {{"5A", dir_.path().string()}, 1, "CreateFile error: Is a directory\n"},
+      {{"5A"}, 2, "SOURCE is required"},
+      {{"--no-such-option", "5A", source()}, 2, "The following argument was not expected"},
+  };
+  for (const ErrorCase& c : cases) {
+    ProcessResult run = Cli(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.stderrStart;
+    EXPECT_EQ(run.err.substr(0, c.stderrStart.size()), c.stderrStart);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old");
+  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+}
+
+TEST_F(CliTest, HelpAndVersionSucceed) {
+  ProcessResult help = Cli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Usage: xordecode-cli"), std::string::npos);
+  ProcessResult version = Cli({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("xordecode-cli ", 0), 0u);
+}
+
+// A real read error from the kernel's side, injected by strace into the
+// second read of the source only.
+TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  WriteBytes(source(), testsupport::RandomBytes(3 << 20));
+  WriteBytes(dir_ / "decode.JPG", "old");
+  ProcessResult run = RunIn(dir_.path(), {"strace", "-o", "/dev/null", "-P", source(), "-e", "trace=read", "-e",
+                                "inject=read:error=EIO:when=2", XORDECODE_CLI, "5A", source()});
+  if (run.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "ptrace is not permitted: " << run.err;
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "ReadFile error: Input/output error\n");
+  EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old");
+  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+}
+
+}  // namespace

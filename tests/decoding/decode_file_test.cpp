@@ -1,0 +1,292 @@
+#include "decoding/decode_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "decoding/file_io.h"
+#include "decoding/key_rules.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using decoding::DecodeCallbacks;
+using decoding::DecodeFile;
+using decoding::DecodeStatus;
+using decoding::kDecodeBlockSize;
+using decoding::fileio::FileOperation;
+using testsupport::ReadBytes;
+using testsupport::TemporaryFilesIn;
+using testsupport::WriteBytes;
+using testsupport::Xored;
+
+// Each test gets a source folder and a separate working folder that is the
+// current directory, so "output lands in the current directory" is visible.
+class DecodeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(sourceDir());
+    fs::create_directory(workDir());
+    cwd_.emplace(workDir());
+  }
+  void TearDown() override {
+    decoding::fileio::SetFaultInjector({});
+    if (heldLock_ >= 0) ::close(heldLock_);
+    cwd_.reset();
+  }
+
+  fs::path sourceDir() const { return temp_ / "src"; }
+  fs::path workDir() const { return temp_ / "work"; }
+
+  DecodeStatus Decode(const fs::path& source, const std::string& key) {
+    return DecodeFile(source.string(), key, callbacks());
+  }
+  DecodeCallbacks callbacks() {
+    return {[this](const std::string& message) { messages_.push_back(message); }, progress_};
+  }
+
+  // Fails the nth call (1-based) of op with error.
+  void FailNth(FileOperation op, int nth, std::errc error) {
+    auto calls = std::make_shared<std::map<FileOperation, int>>();
+    decoding::fileio::SetFaultInjector([=](FileOperation called) -> std::error_code {
+      if (called == op && ++(*calls)[called] == nth) return std::make_error_code(error);
+      return {};
+    });
+  }
+
+  testsupport::TempDir temp_;
+  std::optional<testsupport::CurrentDir> cwd_;
+  std::vector<std::string> messages_;
+  decoding::ProgressCallback progress_;
+  int heldLock_ = -1;
+};
+
+TEST_F(DecodeFileTest, WritesXoredCopyIntoCurrentDirectoryAndDecodingItAgainRestoresTheSource) {
+  // Spans several blocks and ends mid-block, to catch boundary slips.
+  const std::string original = testsupport::RandomBytes(3 * kDecodeBlockSize + 17);
+  WriteBytes(sourceDir() / "data.bin", original);
+
+  std::vector<std::uint64_t> reported;
+  std::uint64_t reportedTotal = 0;
+  progress_ = [&](std::uint64_t done, std::uint64_t total) {
+    reported.push_back(done);
+    reportedTotal = total;
+    return true;
+  };
+  ASSERT_EQ(Decode(sourceDir() / "data.bin", "1A5"), DecodeStatus::kDone);  // low byte A5
+  EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), Xored(original, 0xA5));
+  EXPECT_FALSE(fs::exists(sourceDir() / "decode.bin"));
+  ASSERT_FALSE(reported.empty());
+  EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+  EXPECT_EQ(reported.back(), original.size());
+  EXPECT_EQ(reportedTotal, original.size());
+
+  // The output is itself named decode.bin in the current directory: it is
+  // replaced by its own transformed content.
+  ASSERT_EQ(Decode("decode.bin", "A5"), DecodeStatus::kDone);
+  EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), original);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+}
+
+TEST_F(DecodeFileTest, RepeatedRunsWithChangingKeysEachUseTheCurrentKey) {
+  const std::string original = testsupport::RandomBytes(1000);
+  WriteBytes(sourceDir() / "notes.txt", original);
+  const std::vector<std::pair<std::string, unsigned char>> keys = {{"00", 0x00}, {"ff", 0xFF}, {"7", 0x07}, {"FFFFFF5A", 0x5A}};
+  for (const auto& [key, byte] : keys) {
+    ASSERT_EQ(Decode(sourceDir() / "notes.txt", key), DecodeStatus::kDone) << key;
+    EXPECT_EQ(ReadBytes(workDir() / "decode.txt"), Xored(original, byte)) << key;
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(DecodeFileTest, EmptySourceReplacesAnExistingOutputWithAnEmptyFile) {
+  WriteBytes(sourceDir() / "empty.dat", "");
+  WriteBytes(workDir() / "decode.dat", "old content");
+  ASSERT_EQ(Decode(sourceDir() / "empty.dat", "5A"), DecodeStatus::kDone);
+  EXPECT_TRUE(fs::exists(workDir() / "decode.dat"));
+  EXPECT_EQ(fs::file_size(workDir() / "decode.dat"), 0u);
+}
+
+TEST_F(DecodeFileTest, NewOutputGetsTheUsualPermissionsOfANewFile) {
+  WriteBytes(sourceDir() / "a.bin", "abc");
+  const mode_t saved = ::umask(022);
+  const DecodeStatus status = Decode(sourceDir() / "a.bin", "01");
+  ::umask(saved);
+  ASSERT_EQ(status, DecodeStatus::kDone);
+  EXPECT_EQ(fs::status(workDir() / "decode.bin").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(DecodeFileTest, InvalidKeyIsRaisedBeforeTheSourceIsReadAndLeavesTheOutputAlone) {
+  WriteBytes(sourceDir() / "a.bin", "abc");
+  WriteBytes(workDir() / "decode.bin", "keep me");
+  // A read would fail, so reaching the read would show up as a message.
+  FailNth(FileOperation::kRead, 1, std::errc::io_error);
+  EXPECT_THROW(Decode(sourceDir() / "a.bin", "zz"), decoding::ConversionError);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), "keep me");
+  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+}
+
+TEST_F(DecodeFileTest, CancelLeavesTheOldOutputAndNoTemporaryFile) {
+  WriteBytes(sourceDir() / "big.bin", testsupport::RandomBytes(3 * kDecodeBlockSize));
+  WriteBytes(workDir() / "decode.bin", "previous");
+  progress_ = [](std::uint64_t, std::uint64_t) { return false; };
+  EXPECT_EQ(Decode(sourceDir() / "big.bin", "5A"), DecodeStatus::kCancelled);
+  EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), "previous");
+  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+  EXPECT_TRUE(messages_.empty());
+}
+
+// Every way the operation can fail: the message names the failing step, the
+// earlier output survives byte for byte, and no temporary file is left.
+class DecodeFileFailureTest;
+struct FailureCase {
+  std::string name;
+  std::function<void(DecodeFileFailureTest&, const fs::path& source)> arrange;
+  std::string expectedMessage;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodeFileFailureTest : public DecodeFileTest, public ::testing::WithParamInterface<FailureCase> {
+ public:
+  void Fail(FileOperation op, int nth, std::errc error) { FailNth(op, nth, error); }
+  fs::path work() const { return workDir(); }
+  // Holds the lock the way a second decode of the same file would.
+  void HoldLock(const fs::path& source) {
+    heldLock_ = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(heldLock_, LOCK_EX | LOCK_NB), 0);
+  }
+};
+
+TEST_P(DecodeFileFailureTest, ReportsTheFailureAndKeepsTheOldOutput) {
+  const FailureCase& c = GetParam();
+  const fs::path source = sourceDir() / "input.bin";
+  WriteBytes(source, testsupport::RandomBytes(2 * kDecodeBlockSize + 100));
+  WriteBytes(workDir() / "decode.bin", "the previous output");
+  c.arrange(*this, source);
+
+  EXPECT_EQ(Decode(source, "5A"), DecodeStatus::kFailed);
+  EXPECT_EQ(messages_, std::vector<std::string>{c.expectedMessage});
+  if (fs::is_regular_file(workDir() / "decode.bin")) {
+    EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), "the previous output");
+  }
+  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeFileFailureTest,
+    ::testing::Values(
+        FailureCase{"MissingSource", [](auto&, const fs::path& s) { fs::remove(s); },
+                    "CreateFile error: No such file or directory"},
+        FailureCase{"FolderAsSource",
+                    [](auto&, const fs::path& s) {
+                      fs::remove(s);
+                      fs::create_directory(s);
+                    },
+                    "CreateFile error: Is a directory"},
+        FailureCase{"FifoAsSource",
+                    [](auto&, const fs::path& s) {
+                      fs::remove(s);
+                      ASSERT_EQ(::mkfifo(s.c_str(), 0644), 0);
+                    },
+                    "CreateFile error: Not a regular file"},
+        FailureCase{"SourceHeldByAnotherDecode",
+                    [](DecodeFileFailureTest& t, const fs::path& s) { t.HoldLock(s); },
+                    "CreateFile error: Device or resource busy"},
+        FailureCase{"OutputNameIsAFolder",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      fs::remove(t.work() / "decode.bin");
+                      fs::create_directory(t.work() / "decode.bin");
+                    },
+                    "CreateFile error: Is a directory"},
+        FailureCase{"OutputCannotBeCreated",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      t.Fail(FileOperation::kCreateOutput, 1, std::errc::read_only_file_system);
+                    },
+                    "CreateFile error: Read-only file system"},
+        FailureCase{"SecondReadFails",
+                    [](DecodeFileFailureTest& t, const fs::path&) { t.Fail(FileOperation::kRead, 2, std::errc::io_error); },
+                    "ReadFile error: Input/output error"},
+        FailureCase{"SecondWriteFails",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      t.Fail(FileOperation::kWrite, 2, std::errc::no_space_on_device);
+                    },
+                    "WriteFile error: No space left on device"},
+        FailureCase{"FlushFails",
+                    [](DecodeFileFailureTest& t, const fs::path&) { t.Fail(FileOperation::kFlush, 1, std::errc::io_error); },
+                    "WriteFile error: Input/output error"},
+        FailureCase{"ReplacingTheOutputFails",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      t.Fail(FileOperation::kPublish, 1, std::errc::permission_denied);
+                    },
+                    "CreateFile error: Permission denied"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A real full disk: the working folder is a tiny tmpfs in a private mount
+// namespace, too small for the old output and the new one together.
+TEST_F(DecodeFileTest, FullDiskIsReportedAndTheOldOutputSurvives) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "cannot create a mount namespace here";
+  const fs::path small = temp_ / "small";
+  fs::create_directory(small);
+  ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k"), 0);
+  {
+    testsupport::CurrentDir inSmall(small);
+    const std::string previous = testsupport::RandomBytes(300 * 1024, 7);
+    WriteBytes(small / "decode.bin", previous);
+    WriteBytes(sourceDir() / "input.bin", testsupport::RandomBytes(400 * 1024));
+
+    EXPECT_EQ(Decode(sourceDir() / "input.bin", "5A"), DecodeStatus::kFailed);
+    EXPECT_EQ(messages_, std::vector<std::string>{"WriteFile error: No space left on device"});
+    EXPECT_EQ(ReadBytes(small / "decode.bin"), previous);
+    EXPECT_TRUE(TemporaryFilesIn(small).empty());
+  }
+  ::umount2(small.c_str(), MNT_DETACH);
+}
+
+// Sizes are 64-bit: a source past 4 GiB is decoded whole, not modulo 2^32.
+// The source is sparse and both files live in RAM, so this stays quick.
+TEST_F(DecodeFileTest, SourceLargerThanFourGibibytesIsDecodedWhole) {
+  const fs::path shm = "/dev/shm";
+  if (!fs::is_directory(shm)) GTEST_SKIP() << "no /dev/shm";
+  testsupport::TempDir ram(shm);
+  constexpr std::uint64_t kSize = (std::uint64_t{4} << 30) + 5;
+  const fs::path source = ram / "huge.img";
+  {
+    int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "\x01\x02", 2, std::uint64_t{1} << 31), 2);  // straddles 2 GiB
+    ASSERT_EQ(::pwrite(fd, "tail!", 5, kSize - 5), 5);
+    ::close(fd);
+  }
+  testsupport::CurrentDir inRam(ram.path());
+  ASSERT_EQ(Decode(source, "20"), DecodeStatus::kDone);
+
+  const fs::path output = ram / "decode.img";
+  ASSERT_EQ(fs::file_size(output), kSize);
+  int fd = ::open(output.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char head[1], middle[2], tail[5];
+  EXPECT_EQ(::pread(fd, head, 1, 0), 1);
+  EXPECT_EQ(::pread(fd, middle, 2, std::uint64_t{1} << 31), 2);
+  EXPECT_EQ(::pread(fd, tail, 5, kSize - 5), 5);
+  ::close(fd);
+  EXPECT_EQ(std::string(head, 1), " ");
+  EXPECT_EQ(std::string(middle, 2), "\x21\x22");
+  EXPECT_EQ(std::string(tail, 5), "TAIL\x01");
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#include "decoding/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TEST(MessagesTest, DisplayTextAddsAPeriodUnlessTheLastCharacterIsAtOrBelowIt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"'$zz' is not a valid integer value", "'$zz' is not a valid integer value."},
+      {"Out of memory", "Out of memory."},
+      {"Already ends.", "Already ends."},
+      {"Ends in a dash-", "Ends in a dash-"},
+      {"Ends in a blank ", "Ends in a blank "},
+      {"Ends in a slash/", "Ends in a slash/."},
+      {"Ends in Cyrillic ошибка", "Ends in Cyrillic ошибка."},
+      {"", "."},
+  };
+  for (const auto& [message, shown] : cases) EXPECT_EQ(decoding::DisplayText(message), shown) << message;
+}
+
+TEST(MessagesTest, TrimSystemTextDropsTrailingBlanksLineEndsAndPeriods) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"The system cannot find the file specified.\r\n", "The system cannot find the file specified"},
+      {"Access is denied. . \t", "Access is denied"},
+      {"No such file or directory", "No such file or directory"},
+      {"v1.2 inside stays", "v1.2 inside stays"},
+      {" .\n", ""},
+  };
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(decoding::TrimSystemText(text), trimmed) << text;
+}
+
+}  // namespace
