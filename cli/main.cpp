@@ -1,6 +1,4 @@
 // xordecode-cli: the decode operation from the command line.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
@@ -9,21 +7,60 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "decoding/decode_file.h"
 #include "decoding/key_rules.h"
 #include "decoding/messages.h"
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <io.h>
+#include <shellapi.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+bool StandardErrorIsTerminal() {
+#if defined(_WIN32)
+  return ::_isatty(::_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+#if defined(_WIN32)
+// The arguments as UTF-8, whatever the ANSI code page; in the reversed order
+// that CLI::App::parse takes.
+std::vector<std::string> Utf8ArgumentsReversed() {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = count - 1; i >= 1; --i) {
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+    args.push_back(std::move(arg));
+  }
+  ::LocalFree(wide);
+  return args;
+}
+#endif
+
 // A progress line on stderr, only when it is a terminal and the work has
 // lasted long enough for the user to wonder.
 class ProgressLine {
  public:
-  ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+  ProgressLine() : enabled_(StandardErrorIsTerminal()), start_(Clock::now()) {}
   ~ProgressLine() { Clear(); }
 
   // Removes the line so that other output starts on a clean one.
@@ -72,7 +109,14 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION);
 
   try {
+#if defined(_WIN32)
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> args = Utf8ArgumentsReversed();
+    app.parse(args);
+#else
     app.parse(argc, argv);
+#endif
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {

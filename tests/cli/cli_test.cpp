@@ -129,9 +129,11 @@ TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   WriteBytes(source(), testsupport::RandomBytes(3 << 20));
   WriteBytes(dir_ / "decode.JPG", "old");
+  // LeakSanitizer cannot run under ptrace; the sanitizer build would abort.
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   ProcessResult run = RunIn(dir_.path(), {"strace", "-o", "/dev/null", "-P", source(), "-e", "trace=read", "-e",
                                 "inject=read:error=EIO:when=2", XORDECODE_CLI, "5A", source()});
-  if (run.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "ptrace is not permitted: " << run.err;
+  if (run.err.rfind("strace: ", 0) == 0) GTEST_SKIP() << "strace cannot trace here: " << run.err;
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "ReadFile error: Input/output error\n");
   EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old");

@@ -1,0 +1,264 @@
+// Win32 implementation of the file layer. Paths arrive as UTF-8 and go to the
+// wide ("W") API so that every file name works whatever the ANSI code page.
+#include "decoding/file_io.h"
+#include "decoding/messages.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <utility>
+
+namespace decoding::fileio {
+
+namespace {
+
+constexpr DWORD kMaxTransfer = DWORD{1} << 30;
+
+std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(const wchar_t* wide, int length) {
+  if (length <= 0) return {};
+  int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  if (cut == std::string::npos) return ".";
+  if (path[cut] == ':') return path.substr(0, cut + 1) + ".";
+  if (cut == 0 || path[cut - 1] == ':') return path.substr(0, cut + 1);
+  return path.substr(0, cut);
+}
+
+std::string TemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned seed = std::random_device{}();
+  std::mt19937 rng(seed ^ (counter++ * 2654435761u) ^ static_cast<unsigned>(::GetCurrentProcessId()));
+  char name[40];
+  std::snprintf(name, sizeof name, ".xordecode-%08x.tmp", static_cast<unsigned>(rng()));
+  return name;
+}
+
+std::optional<std::uint64_t> RemainingSize(HANDLE handle) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
+  LARGE_INTEGER size{}, position{}, zero{};
+  if (!::GetFileSizeEx(handle, &size) || !::SetFilePointerEx(handle, zero, &position, FILE_CURRENT))
+    return std::nullopt;
+  if (position.QuadPart > size.QuadPart) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart - position.QuadPart);
+}
+
+}  // namespace
+
+std::string SystemErrorText(const std::error_code& ec) {
+  if (ec.category() != std::system_category()) return TrimSystemText(ec.message());
+  wchar_t buffer[256];
+  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(ec.value()), 0, buffer, 256, nullptr);
+  return TrimSystemText(Narrow(buffer, static_cast<int>(n)));
+}
+
+// ---- InputFile ----
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle_(other.handle_), owned_(std::exchange(other.owned_, false)), size_(other.size_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    owned_ = std::exchange(other.owned_, false);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { Close(); }
+
+InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec) {
+  ec.clear();
+  if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
+  // No sharing: nobody may write, delete or open the file while it is decoded.
+  HANDLE handle = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec = LastError();
+    return {};
+  }
+  InputFile file;
+  file.handle_ = handle;
+  file.owned_ = true;
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    ec = FileErrc::kNotRegularFile;
+    return {};
+  }
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle, &size)) {
+    ec = LastError();
+    return {};
+  }
+  file.size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return file;
+}
+
+InputFile InputFile::StandardInput() {
+  InputFile file;
+  file.handle_ = ::GetStdHandle(STD_INPUT_HANDLE);
+  file.size_ = RemainingSize(file.handle_);
+  return file;
+}
+
+std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec) {
+  ec.clear();
+  if ((ec = detail::InjectedFault(FileOperation::kRead))) return 0;
+  DWORD count = 0;
+  DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kMaxTransfer));
+  if (!::ReadFile(handle_, buffer.data(), want, &count, nullptr)) {
+    // The writer of a pipe closing its end is the pipe's end of file.
+    if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    ec = LastError();
+    return 0;
+  }
+  return count;
+}
+
+void InputFile::Close() noexcept {
+  if (owned_) ::CloseHandle(handle_);
+  owned_ = false;
+}
+
+// ---- OutputFile ----
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle_(other.handle_),
+      owned_(std::exchange(other.owned_, false)),
+      open_(std::exchange(other.open_, false)),
+      targetPath_(std::move(other.targetPath_)),
+      temporaryPath_(std::exchange(other.temporaryPath_, {})) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    handle_ = other.handle_;
+    owned_ = std::exchange(other.owned_, false);
+    open_ = std::exchange(other.open_, false);
+    targetPath_ = std::move(other.targetPath_);
+    temporaryPath_ = std::exchange(other.temporaryPath_, {});
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() noexcept {
+  if (open_ && owned_) ::CloseHandle(handle_);
+  open_ = false;
+  if (!temporaryPath_.empty()) ::DeleteFileW(Widen(temporaryPath_).c_str());
+  temporaryPath_.clear();
+}
+
+OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec) {
+  ec.clear();
+  if ((ec = detail::InjectedFault(FileOperation::kCreateOutput))) return {};
+  OutputFile out;
+  out.targetPath_ = targetPath;
+
+  DWORD attributes = ::GetFileAttributesW(Widen(targetPath).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // Let the system word the refusal to write over a folder.
+    HANDLE handle = ::CreateFileW(Widen(targetPath).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    ec = handle == INVALID_HANDLE_VALUE ? LastError() : std::make_error_code(std::errc::is_a_directory);
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    return {};
+  }
+
+  const std::string directory = DirectoryOf(targetPath);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = directory + "\\" + TemporaryName();
+    HANDLE handle = ::CreateFileW(Widen(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      out.handle_ = handle;
+      out.owned_ = out.open_ = true;
+      out.temporaryPath_ = std::move(candidate);
+      return out;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) {
+      ec = LastError();
+      return {};
+    }
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return {};
+}
+
+OutputFile OutputFile::StandardOutput() {
+  OutputFile out;
+  out.handle_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  out.open_ = true;
+  return out;
+}
+
+void OutputFile::Write(std::span<const std::uint8_t> data, std::error_code& ec) {
+  ec.clear();
+  if ((ec = detail::InjectedFault(FileOperation::kWrite))) return;
+  while (!data.empty()) {
+    DWORD count = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size(), kMaxTransfer));
+    if (!::WriteFile(handle_, data.data(), want, &count, nullptr)) {
+      ec = LastError();
+      return;
+    }
+    if (count == 0) {
+      ec = std::make_error_code(std::errc::io_error);
+      return;
+    }
+    data = data.subspan(count);
+  }
+}
+
+void OutputFile::Flush(std::error_code& ec) {
+  ec.clear();
+  if ((ec = detail::InjectedFault(FileOperation::kFlush))) return;
+  if (!open_) return;
+  if (!temporaryPath_.empty() && !::FlushFileBuffers(handle_)) {
+    ec = LastError();
+    return;
+  }
+  if (owned_) {
+    open_ = false;
+    if (!::CloseHandle(handle_)) ec = LastError();
+  }
+}
+
+void OutputFile::Publish(std::error_code& ec) {
+  ec.clear();
+  if ((ec = detail::InjectedFault(FileOperation::kPublish))) return;
+  if (temporaryPath_.empty()) return;
+  if (!::MoveFileExW(Widen(temporaryPath_).c_str(), Widen(targetPath_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ec = LastError();
+    return;
+  }
+  temporaryPath_.clear();
+}
+
+}  // namespace decoding::fileio
