@@ -1,6 +1,7 @@
 // xordecode-cli: the decode operation from the command line.
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -29,6 +30,16 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+// Ctrl-C asks the decode to stop at the next block, so that its temporary
+// file is removed; a second Ctrl-C ends the process at once.
+extern "C" void OnInterrupt(int signal) {
+  gInterrupted = 1;
+  std::signal(signal, SIG_DFL);
+}
 
 bool StandardErrorIsTerminal() {
 #if defined(_WIN32)
@@ -70,6 +81,7 @@ class ProgressLine {
   }
 
   bool operator()(std::uint64_t done, std::uint64_t total) {
+    if (gInterrupted) return false;
     if (!enabled_) return true;
     const auto now = Clock::now();
     if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) return true;
@@ -139,9 +151,17 @@ int main(int argc, char** argv) {
     std::cerr << message << '\n';
   };
   decoding::DecodeCallbacks callbacks{printError, std::ref(progress)};
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
   try {
-    const auto status = decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks);
-    return status == decoding::DecodeStatus::kDone ? 0 : kExitFailure;
+    switch (decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks)) {
+      case decoding::DecodeStatus::kDone:
+        return 0;
+      case decoding::DecodeStatus::kCancelled:
+        return kExitInterrupted;
+      case decoding::DecodeStatus::kFailed:
+        return kExitFailure;
+    }
   } catch (const std::bad_alloc&) {
     printError(decoding::DisplayText("Out of memory"));
   } catch (const std::exception& e) {

@@ -103,7 +103,8 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec)
   }
   // Advisory stand-in for an exclusive share mode: a second decode of the
   // same file fails to open while this one holds it.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // A file system without flock support (ENOLCK, EOPNOTSUPP) still decodes.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) {
     ec = (errno == EWOULDBLOCK) ? std::make_error_code(std::errc::device_or_resource_busy) : LastError();
     return {};
   }

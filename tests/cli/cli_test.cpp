@@ -1,5 +1,6 @@
 // Runs the real xordecode-cli executable and checks what a user sees.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,31 +26,43 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs argv in dir with stdin from stdinFile (or /dev/null), capturing output.
-ProcessResult RunIn(const fs::path& dir, const std::vector<std::string>& argv, const fs::path& stdinFile = "/dev/null") {
-  const fs::path outFile = dir / ".stdout", errFile = dir / ".stderr";
+// Starts argv in dir with stdin taken from stdinFd, stdout and stderr into
+// files in dir; returns the child's pid or -1.
+pid_t SpawnIn(const fs::path& dir, const std::vector<std::string>& argv, int stdinFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, stdinFile.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = 0;
-  ProcessResult run;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadBytes(outFile);
-  run.err = ReadBytes(errFile);
-  fs::remove(outFile);
-  fs::remove(errFile);
+  return pid;
+}
+
+// Waits for a child started by SpawnIn and collects what it printed.
+ProcessResult Collect(const fs::path& dir, pid_t pid) {
+  ProcessResult run;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = ReadBytes(dir / ".stdout");
+  run.err = ReadBytes(dir / ".stderr");
+  fs::remove(dir / ".stdout");
+  fs::remove(dir / ".stderr");
   return run;
+}
+
+// Runs argv in dir with stdin from stdinFile, to completion.
+ProcessResult RunIn(const fs::path& dir, const std::vector<std::string>& argv, const fs::path& stdinFile = "/dev/null") {
+  int in = ::open(stdinFile.c_str(), O_RDONLY | O_CLOEXEC);
+  pid_t pid = SpawnIn(dir, argv, in);
+  ::close(in);
+  return Collect(dir, pid);
 }
 
 class CliTest : public ::testing::Test {
@@ -121,6 +134,32 @@ TEST_F(CliTest, HelpAndVersionSucceed) {
   ProcessResult version = Cli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("xordecode-cli ", 0), 0u);
+}
+
+// Ctrl-C while the source is still arriving through a pipe: the decode stops
+// at the next block and removes its temporary file.
+TEST_F(CliTest, InterruptStopsTheDecodeAndLeavesTheOldOutput) {
+  WriteBytes(dir_ / "decode", "old");
+  ::signal(SIGPIPE, SIG_IGN);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  pid_t pid = SpawnIn(dir_.path(), {XORDECODE_CLI, "5A", "-"}, pipeFds[0]);
+  ::close(pipeFds[0]);
+  ASSERT_GT(pid, 0);
+
+  const std::string chunk = testsupport::RandomBytes(1 << 20);
+  auto send = [&] { return ::write(pipeFds[1], chunk.data(), chunk.size()); };
+  send();
+  for (int i = 0; i < 1000 && testsupport::TemporaryFilesIn(dir_.path()).empty(); ++i) ::usleep(10000);
+  ASSERT_FALSE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << "the decode never started";
+  ::kill(pid, SIGINT);
+  send();  // wakes the blocked read; the next block sees the interrupt
+  ::close(pipeFds[1]);
+
+  ProcessResult run = Collect(dir_.path(), pid);
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  EXPECT_EQ(ReadBytes(dir_ / "decode"), "old");
+  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
 }
 
 // A real read error from the kernel's side, injected by strace into the
