@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
   app.add_option("-o,--output", output, "Output file; \"-\" writes to standard output");
   app.add_option("KEY", key, "Key as hexadecimal digits, e.g. 5A (only the low byte is used)")->required();
   app.add_option("SOURCE", source, "File to decode; \"-\" reads standard input")->required();
+  // "/dir/file" is a path, not a Windows-style option.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION);
 
   try {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything xordecode needs to build, test and benchmark on Debian 12.
+# --windows adds the MinGW-w64 cross compiler and Wine for the Windows build.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools xvfb xauth
   strace time python3
 )
+
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64)
+fi
 
 run_as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs all tests: once in a
-# normal build, once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build (with the Windows command-line tool checked under Wine), once
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --windows
 
 jobs=$(nproc)
 werror=OFF
 if [ -n "${CI:-}" ]; then werror=ON; fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DXORDECODE_WERROR="$werror"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DXORDECODE_BUILD_UI=OFF -DXORDECODE_BUILD_TESTS=OFF -DXORDECODE_BUILD_BENCH=OFF -DXORDECODE_WERROR="$werror"
+cmake --build build-windows -j "$jobs"
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DXORDECODE_WERROR="$werror" \
+  -DXORDECODE_WINDOWS_CLI="$PWD/build-windows/cli/xordecode-cli.exe"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
