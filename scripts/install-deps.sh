@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  qt6-base-dev qt6-base-dev-tools xvfb xauth
+  qt6-base-dev qt6-base-dev-tools xvfb xauth fonts-liberation
   strace time python3
 )
 

@@ -1,0 +1,487 @@
+// The main window driven through its real buttons, dialogs and message boxes.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+#include <system_error>
+
+#include "decoding/file_io.h"
+#include "decoding/messages.h"
+#include "modal_responder.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+
+namespace {
+
+QLineEdit* Edit(const TForm1& form, const char* name) { return form.findChild<QLineEdit*>(name); }
+QPushButton* Button(const TForm1& form, const char* name) { return form.findChild<QPushButton*>(name); }
+
+// Clicks a button and lets the window carry out the command.
+void Click(const TForm1& form, const char* button) {
+  QTest::mouseClick(Button(form, button), Qt::LeftButton);
+  QCoreApplication::processEvents();
+}
+
+// Replaces the key box's text by typing, as a user would.
+void TypeKey(const TForm1& form, const QString& text) {
+  QLineEdit* edit = Edit(form, "Edit1");
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+}
+
+// Every byte value, in an order that is not the identity.
+QByteArray SampleBytes(int size = 3000) {
+  QByteArray data(size, '\0');
+  for (int i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7 + 3);
+  return data;
+}
+
+QByteArray Xored(QByteArray data, unsigned char key) {
+  for (auto& byte : data) byte = static_cast<char>(static_cast<unsigned char>(byte) ^ key);
+  return data;
+}
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QString Canonical(const QString& dir) { return QDir(dir).canonicalPath(); }
+
+QStringList Entries(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Answers the file dialog with a typed name; *shown gets the name it opened with.
+ModalResponder::Handler ConfirmFile(const QString& path, QString* shown = nullptr) {
+  return [path, shown](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    QVERIFY2(dialog, w->metaObject()->className());
+    if (shown) *shown = dialog->selectedFiles().value(0);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(path);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+  };
+}
+
+ModalResponder::Handler CancelFileDialog(QString* shown = nullptr) {
+  return [shown](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    QVERIFY2(dialog, w->metaObject()->className());
+    if (shown) *shown = dialog->selectedFiles().value(0);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  };
+}
+
+struct ShownBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  qsizetype buttons = 0;
+};
+
+// Reads a message box and presses its OK button.
+ModalResponder::Handler AnswerBox(ShownBox* shown) {
+  return [shown](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    QVERIFY2(box, w->metaObject()->className());
+    *shown = {box->windowTitle(), box->text(), box->icon(), box->buttons().size()};
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  };
+}
+
+bool Show(TForm1& form) {
+  form.show();
+  return QTest::qWaitForWindowActive(&form);
+}
+
+enum class SourceFault { kDeleted, kReplacedByFolder, kTypedNameOfMissingFile };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(SourceFault)
+Q_DECLARE_METATYPE(std::errc)
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private:
+  QString startDir_;
+  std::unique_ptr<QTemporaryDir> sourceDir_;  // where the chosen files lie
+  std::unique_ptr<QTemporaryDir> elsewhere_;  // the current directory at start
+
+  QString InSource(const QString& name) const { return Canonical(sourceDir_->path()) + '/' + name; }
+
+ private slots:
+  void initTestCase() { startDir_ = QDir::currentPath(); }
+
+  void init() {
+    SourceFileName.clear();  // every test starts like a fresh run of the program
+    sourceDir_ = std::make_unique<QTemporaryDir>();
+    elsewhere_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(sourceDir_->isValid() && elsewhere_->isValid());
+    QVERIFY(QDir::setCurrent(elsewhere_->path()));
+  }
+
+  void cleanup() {
+    decoding::fileio::SetFaultInjector({});
+    QDir::setCurrent(startDir_);
+    sourceDir_.reset();
+    elsewhere_.reset();
+  }
+
+  void startsWithEmptyPathDefaultKeyAndFocusInKeyBox() {
+    TForm1 form;
+    QVERIFY(Show(form));
+    QCOMPARE(Edit(form, "Edit2")->text(), QString());
+    QCOMPARE(Edit(form, "Edit1")->text(), QStringLiteral("5A"));
+    QCOMPARE(QApplication::focusWidget(), Edit(form, "Edit1"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Дюнорет v2.0"));
+    // 369 x 121 outside with a 4-pixel sizing frame and a 19-pixel caption.
+    QCOMPARE(form.size(), QSize(361, 94));
+    QCOMPARE(form.pos(), QPoint(192, 114));
+    QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(form.font().pointSize(), 8);
+    QVERIFY(form.windowIcon().availableSizes().contains(QSize(32, 32)));
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+  }
+
+  void componentsHaveTheFormGeometryAndTexts_data() {
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("Label1") << "QLabel" << QRect(37, 37, 92, 13) << "<-- key (HEX value)" << false;
+    QTest::newRow("Edit1") << "QLineEdit" << QRect(8, 32, 25, 21) << "5A" << false;
+    QTest::newRow("Button1") << "QPushButton" << QRect(8, 56, 75, 25) << "Create File" << false;
+    QTest::newRow("Edit2") << "QLineEdit" << QRect(8, 8, 321, 21) << "" << true;
+    QTest::newRow("Button2") << "QPushButton" << QRect(336, 8, 20, 20) << "..." << false;
+  }
+  void componentsHaveTheFormGeometryAndTexts() {
+    QFETCH(QString, className);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(bool, readOnly);
+    TForm1 form;
+    QVERIFY(Show(form));
+    auto* widget = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(widget->property("text").toString(), text);
+    QCOMPARE(widget->property("readOnly").toBool(), readOnly);
+  }
+
+  void labelTextFitsItsWidthInTheFontInUse() {
+    TForm1 form;
+    QVERIFY(Show(form));
+    auto* label = form.findChild<QLabel*>(QStringLiteral("Label1"));
+    QVERIFY(label);
+    const int needed = label->fontMetrics().horizontalAdvance(label->text());
+    QVERIFY2(needed <= label->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 px needed, %2 px wide, face %3")
+                            .arg(needed)
+                            .arg(label->contentsRect().width())
+                            .arg(QFontInfo(label->font()).family())));
+  }
+
+  void tabMovesThroughKeyCreateFilePathAndChooseButtons() {
+    TForm1 form;
+    QVERIFY(Show(form));
+    QCOMPARE(QApplication::focusWidget(), Edit(form, "Edit1"));
+    for (const char* next : {"Button1", "Edit2", "Button2", "Edit1"}) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
+    }
+  }
+
+  void typingIntoPathBoxChangesNothingThatIsProcessed() {
+    TForm1 form;
+    QVERIFY(Show(form));
+    WriteFile(InSource("typed.bin"), "abc");
+    QLineEdit* path = Edit(form, "Edit2");
+    path->setFocus();
+    QTest::keyClicks(path, InSource("typed.bin"));
+    QCOMPARE(path->text(), QString());
+
+    // Nothing is chosen, so "Create File" still asks for a file.
+    ModalResponder responder;
+    responder.Expect(CancelFileDialog());
+    Click(form, "Button1");
+    QCOMPARE(responder.Pending(), 0);
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+    QCOMPARE(Entries(sourceDir_->path()), QStringList{"typed.bin"});
+  }
+
+  void firstCreateFileOnlyChoosesAndSecondDecodesBesideTheChosenFile() {
+    const QByteArray data = SampleBytes();
+    QVERIFY(WriteFile(InSource("dump.bin"), data));
+    TForm1 form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+
+    responder.Expect(ConfirmFile(InSource("dump.bin")));
+    Click(form, "Button1");
+    QCOMPARE(responder.Pending(), 0);
+    QCOMPARE(Edit(form, "Edit2")->text(), QDir::toNativeSeparators(InSource("dump.bin")));
+    QCOMPARE(Entries(sourceDir_->path()), QStringList{"dump.bin"});  // nothing processed yet
+    QCOMPARE(Canonical(QDir::currentPath()), Canonical(sourceDir_->path()));
+
+    Click(form, "Button1");  // no dialog this time, and no progress for a small file
+    QCOMPARE(ReadFile(InSource("decode.bin")), Xored(data, 0x5A));
+    QCOMPARE(responder.WindowsShown(), QStringList{"QFileDialog"});
+    QCOMPARE(Entries(sourceDir_->path()), (QStringList{"decode.bin", "dump.bin"}));
+    QCOMPARE(Entries(elsewhere_->path()), QStringList());
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  void cancelledDialogKeepsTheChoiceAndShowsItAgain() {
+    const QByteArray data = SampleBytes();
+    QVERIFY(WriteFile(InSource("kept.dat"), data));
+    TForm1 form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("kept.dat")));
+    Click(form, "Button2");
+    QCOMPARE(Edit(form, "Edit2")->text(), QDir::toNativeSeparators(InSource("kept.dat")));
+
+    // The box is read-only; overwrite its text behind the form's back to see
+    // that the cancelled command puts the choice back. The user types another
+    // name before cancelling.
+    Edit(form, "Edit2")->setText(QStringLiteral("stale"));
+    responder.Expect([](QWidget* w) {
+      auto* name = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name);
+      name->setText(QStringLiteral("never-confirmed.txt"));
+      CancelFileDialog()(w);
+    });
+    Click(form, "Button2");
+    QCOMPARE(Edit(form, "Edit2")->text(), QDir::toNativeSeparators(InSource("kept.dat")));
+
+    QString openedWith;
+    responder.Expect(CancelFileDialog(&openedWith));
+    Click(form, "Button2");
+    QCOMPARE(responder.Pending(), 0);
+    QCOMPARE(openedWith, InSource("kept.dat"));  // the last confirmed name, not the cancelled one
+
+    Click(form, "Button1");
+    QCOMPARE(ReadFile(InSource("decode.dat")), Xored(data, 0x5A));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  void cancelledFirstChoiceLeavesNothingChosen() {
+    TForm1 form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+    responder.Expect(CancelFileDialog());
+    Click(form, "Button2");
+    QCOMPARE(Edit(form, "Edit2")->text(), QString());
+    responder.Expect(CancelFileDialog());
+    Click(form, "Button1");  // still nothing chosen: asks again
+    QCOMPARE(responder.Pending(), 0);
+    QCOMPARE(Edit(form, "Edit2")->text(), QString());
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  void changedKeyTakesEffectOnNextCreateFile() {
+    const QByteArray data = SampleBytes();
+    QVERIFY(WriteFile(InSource("data.raw"), data));
+    TForm1 form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("data.raw")));
+    Click(form, "Button2");
+
+    Click(form, "Button1");
+    QCOMPARE(ReadFile(InSource("decode.raw")), Xored(data, 0x5A));
+    TypeKey(form, QStringLiteral("c3"));
+    QCOMPARE(Edit(form, "Edit1")->text(), QStringLiteral("c3"));
+    Click(form, "Button1");
+    QCOMPARE(ReadFile(InSource("decode.raw")), Xored(data, 0xC3));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  void unusableSourceShowsCreateFileErrorAndWindowStaysUsable_data() {
+    QTest::addColumn<SourceFault>("fault");
+    QTest::addColumn<std::errc>("error");
+    QTest::newRow("deleted after choosing") << SourceFault::kDeleted << std::errc::no_such_file_or_directory;
+    QTest::newRow("folder in its place") << SourceFault::kReplacedByFolder << std::errc::is_a_directory;
+    QTest::newRow("typed name of a missing file")
+        << SourceFault::kTypedNameOfMissingFile << std::errc::no_such_file_or_directory;
+  }
+  void unusableSourceShowsCreateFileErrorAndWindowStaysUsable() {
+    QFETCH(SourceFault, fault);
+    QFETCH(std::errc, error);
+    const QString source = InSource("source.dat");
+    const QByteArray data = SampleBytes();
+    if (fault != SourceFault::kTypedNameOfMissingFile) QVERIFY(WriteFile(source, data));
+
+    TForm1 form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(source));
+    Click(form, "Button2");
+    QCOMPARE(Edit(form, "Edit2")->text(), QDir::toNativeSeparators(source));  // accepted even if missing
+    if (fault != SourceFault::kTypedNameOfMissingFile) QVERIFY(QFile::remove(source));
+    if (fault == SourceFault::kReplacedByFolder) QVERIFY(QDir().mkdir(source));
+
+    ShownBox box;
+    responder.Expect(AnswerBox(&box));
+    Click(form, "Button1");  // the choice stands: no dialog, an error box
+    QCOMPARE(responder.Pending(), 0);
+    const std::string systemText = decoding::fileio::SystemErrorText(std::make_error_code(error));
+    QCOMPARE(box.text, QString::fromStdString(std::string(decoding::kCreateFileErrorPrefix) + systemText));
+    QCOMPARE(box.title, QStringLiteral("Ошибка"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, 1);
+    QVERIFY(!QFile::exists(InSource("decode.dat")));
+
+    // Once the file is there, the same choice is processed.
+    if (fault == SourceFault::kReplacedByFolder) QVERIFY(QDir().rmdir(source));
+    QVERIFY(WriteFile(source, data));
+    Click(form, "Button1");
+    QCOMPARE(ReadFile(InSource("decode.dat")), Xored(data, 0x5A));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  void invalidKeyIsShownOnceAndLeavesOutputUntouched_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("letters beyond F") << "zz" << "'$zz' is not a valid integer value.";
+    QTest::newRow("empty") << "" << "'$' is not a valid integer value.";
+    QTest::newRow("leading blank") << " 5A" << "'$ 5A' is not a valid integer value.";
+    QTest::newRow("nine digits") << "123456789" << "'$123456789' is not a valid integer value.";
+  }
+  void invalidKeyIsShownOnceAndLeavesOutputUntouched() {
+    QFETCH(QString, key);
+    QFETCH(QString, message);
+    const QByteArray data = SampleBytes();
+    QVERIFY(WriteFile(InSource("in.bin"), data));
+    QVERIFY(WriteFile(InSource("decode.bin"), "previous output"));
+    TForm1 form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("in.bin")));
+    Click(form, "Button2");
+
+    TypeKey(form, key);
+    QCOMPARE(Edit(form, "Edit1")->text(), key);
+    ShownBox box;
+    responder.Expect(AnswerBox(&box));
+    Click(form, "Button1");
+    QCOMPARE(responder.Pending(), 0);
+    QCOMPARE(box.text, message);
+    QCOMPARE(box.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, 1);
+    QCOMPARE(ReadFile(InSource("decode.bin")), QByteArray("previous output"));
+    QCOMPARE(Entries(sourceDir_->path()), (QStringList{"decode.bin", "in.bin"}));
+
+    // The window goes on working: a valid key decodes.
+    TypeKey(form, QStringLiteral("5A"));
+    Click(form, "Button1");
+    QCOMPARE(ReadFile(InSource("decode.bin")), Xored(data, 0x5A));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  void clickQueuedBehindTheErrorDisplayIsDropped() {
+    QVERIFY(WriteFile(InSource("twice.bin"), SampleBytes()));
+    TForm1 form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("twice.bin")));
+    Click(form, "Button2");
+    TypeKey(form, QStringLiteral("zz"));
+
+    // Both clicks arrive before the first is handled; the second lands while
+    // the first one's error is on screen, where the window takes no clicks.
+    ShownBox box;
+    responder.Expect(AnswerBox(&box));
+    QTest::mouseClick(Button(form, "Button1"), Qt::LeftButton);
+    QTest::mouseClick(Button(form, "Button1"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(responder.Pending(), 0);
+    QCOMPARE(box.text, QStringLiteral("'$zz' is not a valid integer value."));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  void cancelDuringLongDecodeLeavesOldOutputAndNoTemporaryFile() {
+    // Large and sparse; on /dev/shm when there is one, so the test costs no disk.
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    QTemporaryDir dir(base + QStringLiteral("/xordecode-ui-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString source = Canonical(dir.path()) + QStringLiteral("/large.bin");
+    {
+      QFile file(source);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QVERIFY(file.resize(qint64{512} << 20));
+    }
+    QVERIFY(WriteFile(Canonical(dir.path()) + QStringLiteral("/decode.bin"), "previous output"));
+    // A slow disk: however fast this machine, the decode lasts over a second.
+    decoding::fileio::SetFaultInjector([](decoding::fileio::FileOperation op) {
+      if (op == decoding::fileio::FileOperation::kRead) QThread::msleep(3);
+      return std::error_code{};
+    });
+
+    TForm1 form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(source));
+    Click(form, "Button2");
+
+    int percent = -1, maximum = -1;
+    Qt::WindowModality modality = Qt::NonModal;
+    responder.Expect([&](QWidget* w) {
+      auto* progress = qobject_cast<QProgressDialog*>(w);
+      QVERIFY2(progress, w->metaObject()->className());
+      percent = progress->value();
+      maximum = progress->maximum();
+      modality = progress->windowModality();
+      auto* cancel = progress->findChild<QPushButton*>();
+      QVERIFY(cancel);
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    Click(form, "Button1");
+    QCOMPARE(responder.Pending(), 0);
+    QCOMPARE(maximum, 100);
+    QVERIFY2(percent > 0 && percent < 100, qPrintable(QString::number(percent)));
+    QCOMPARE(modality, Qt::ApplicationModal);
+    QCOMPARE(ReadFile(Canonical(dir.path()) + QStringLiteral("/decode.bin")), QByteArray("previous output"));
+    QCOMPARE(Entries(dir.path()), (QStringList{"decode.bin", "large.bin"}));
+    QVERIFY(!form.findChild<QProgressDialog*>());
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+};
+
+int main(int argc, char* argv[]) {
+  // Qt's own file dialog, which can be driven without a desktop.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  DecoderApplication application(argc, argv);
+  Form1Test test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "form1_test.moc"

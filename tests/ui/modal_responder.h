@@ -1,0 +1,89 @@
+// Answers the modal windows that a click opens (file dialog, message box,
+// progress dialog) from a timer, which runs inside their own event loops,
+// and records every window that is shown, also between two ticks.
+#pragma once
+
+#include <QApplication>
+#include <QEvent>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <deque>
+#include <functional>
+#include <utility>
+
+class ModalResponder {
+ public:
+  // Gets the modal window and must close it before returning.
+  using Handler = std::function<void(QWidget*)>;
+
+  ModalResponder() {
+    QApplication::instance()->installEventFilter(&recorder_);
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+
+  // The next modal window to appear goes to handler; expected ones are
+  // answered in the order they were added.
+  void Expect(Handler handler) { handlers_.push_back(std::move(handler)); }
+
+  // Expected modal windows that have not appeared.
+  int Pending() const { return static_cast<int>(handlers_.size()); }
+  // Modal windows that appeared with nobody expecting them, or that a handler
+  // failed to close; each was rejected so that the test goes on.
+  const QStringList& Unexpected() const { return unexpected_; }
+  // Class names of the windows shown since this object was made, in order.
+  const QStringList& WindowsShown() const { return recorder_.shown; }
+
+ private:
+  static QString Describe(QWidget* w) {
+    QString text = QString::fromLatin1(w->metaObject()->className()) + " \"" + w->windowTitle() + '"';
+    if (auto* box = qobject_cast<QMessageBox*>(w)) text += ": " + box->text();
+    return text;
+  }
+
+  static void Dismiss(QWidget* w) {
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+      dialog->reject();
+    else
+      w->close();
+  }
+
+  void Poll() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return;
+    if (handlers_.empty()) {
+      unexpected_ << Describe(w);
+      Dismiss(w);
+      return;
+    }
+    Handler handler = std::move(handlers_.front());
+    handlers_.pop_front();
+    QPointer<QWidget> handled(w);
+    handler(w);
+    if (handled && handled->isVisible()) {
+      unexpected_ << "not closed by its handler: " + Describe(handled);
+      Dismiss(handled);
+    }
+  }
+
+  struct ShowRecorder : QObject {
+    QStringList shown;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        shown << QString::fromLatin1(watched->metaObject()->className());
+      return false;
+    }
+  };
+
+  ShowRecorder recorder_;
+  QTimer timer_;
+  std::deque<Handler> handlers_;
+  QStringList unexpected_;
+};

@@ -1,0 +1,23 @@
+// The application object: it titles the program after its executable and
+// shows every error that escapes a command, after which the program goes on.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+// The program's title: the executable's file name without its folder, cut at
+// the first ".", with every character after the first one in lower case
+// ("XORDECODE.EXE" gives "Xordecode").
+QString ApplicationTitle(const QString& exeFilePath);
+
+class DecoderApplication : public QApplication {
+ public:
+  DecoderApplication(int& argc, char** argv);
+
+  // Delivers the event; an exception escaping its handler ends only that
+  // handler and is shown in the error display.
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // The error display: text under the application title, critical icon, OK.
+  static void ShowError(const QString& text);
+};

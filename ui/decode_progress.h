@@ -1,0 +1,40 @@
+// Progress of a decode as the window shows it: nothing for a quick one; for
+// one that takes a while, a modal dialog with the percentage and Cancel,
+// which also keeps the window painted.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "decoding/decode_file.h"
+
+class DecodeProgress {
+ public:
+  // How long a decode runs before the dialog appears.
+  static constexpr qint64 kShowDelayMs = 500;
+  // How often the dialog is updated and events are handled meanwhile.
+  static constexpr qint64 kUpdateIntervalMs = 50;
+
+  // owner: the window the dialog belongs to; label: the dialog's text.
+  DecodeProgress(QWidget* owner, QString label);
+  ~DecodeProgress();
+  DecodeProgress(const DecodeProgress&) = delete;
+  DecodeProgress& operator=(const DecodeProgress&) = delete;
+
+  // The decode's progress callback; valid while this object lives.
+  decoding::ProgressCallback Callback();
+
+ private:
+  bool Update(std::uint64_t done, std::uint64_t total);
+
+  QPointer<QWidget> owner_;
+  QString label_;
+  QElapsedTimer clock_;
+  qint64 nextUpdateMs_ = kShowDelayMs;
+  std::unique_ptr<QProgressDialog> dialog_;
+};
