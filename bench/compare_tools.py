@@ -99,12 +99,17 @@ def main():
         rounds = args.rounds or (15 if size <= 64 * MiB else 5 if size <= 1 << 30 else 3)
         times = {t[0]: [] for t in chosen}
         peaks = {t[0]: [] for t in chosen}
-        for r in range(rounds):
-            order = chosen[r % len(chosen):] + chosen[: r % len(chosen)]
+        # Round -1 warms up: on a virtual machine the first touch of memory
+        # the file system has not used yet costs far more than any later one.
+        for r in range(-1, rounds):
+            shift = max(r, 0) % len(chosen)
+            order = chosen[shift:] + chosen[:shift]
             for name, argv, stdin_source, stdout_output in order:
                 if os.path.exists(output):
                     os.remove(output)
                 elapsed, peak = run_once(argv(source, output), source, output, stdin_source, stdout_output, env)
+                if r < 0:
+                    continue
                 times[name].append(elapsed)
                 peaks[name].append(peak)
         os.remove(output)
