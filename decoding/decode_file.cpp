@@ -1,7 +1,6 @@
 #include "decoding/decode_file.h"
 
 #include <algorithm>
-#include <memory>
 #include <span>
 
 #include "decoding/file_io.h"
@@ -38,14 +37,14 @@ DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
   // The key is checked before anything is read or any output exists.
   const auto keyByte = static_cast<std::uint8_t>(ParseKeyText(keyText) & 0xFF);
 
-  auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kDecodeBlockSize);
+  const fileio::IoBuffer block(kDecodeBlockSize);
   fileio::OutputFile output =
       outputPath ? fileio::OutputFile::CreateReplacing(*outputPath, ec) : fileio::OutputFile::StandardOutput();
   if (ec) return fail(kCreateFileErrorPrefix);
 
   const std::uint64_t total = source.Size().value_or(0);
   std::uint64_t done = 0;
-  const std::span<std::uint8_t> whole(block.get(), kDecodeBlockSize);
+  const std::span<std::uint8_t> whole = block.Bytes();
   for (;;) {
     const std::size_t count = source.Read(whole, ec);
     if (ec) return fail(kReadFileErrorPrefix);

@@ -29,6 +29,23 @@ std::error_code make_error_code(FileErrc e) noexcept;
 // empty when the system has none.
 std::string SystemErrorText(const std::error_code& ec);
 
+// Memory for one block of I/O, laid out for the fewest page faults: where the
+// system offers huge pages, one fault maps all of it.
+class IoBuffer {
+ public:
+  // Throws std::bad_alloc when the memory cannot be had.
+  explicit IoBuffer(std::size_t size);
+  ~IoBuffer();
+  IoBuffer(const IoBuffer&) = delete;
+  IoBuffer& operator=(const IoBuffer&) = delete;
+
+  std::span<std::uint8_t> Bytes() const { return {data_, size_}; }
+
+ private:
+  std::uint8_t* data_;
+  std::size_t size_;
+};
+
 // A source opened for reading; closed when the object goes.
 class InputFile {
  public:

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <random>
 #include <utility>
 
@@ -56,6 +58,23 @@ void SyncDirectory(const std::string& directory, std::error_code& ec) {
 }  // namespace
 
 std::string SystemErrorText(const std::error_code& ec) { return TrimSystemText(ec.message()); }
+
+// ---- IoBuffer ----
+
+IoBuffer::IoBuffer(std::size_t size) : data_(nullptr), size_(size) {
+  // Faulting in a fresh buffer page by page costs more than decoding a small
+  // file; a huge page is mapped by one fault.
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = nullptr;
+  if (::posix_memalign(&memory, kHugePage, rounded == 0 ? kHugePage : rounded) != 0) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  ::madvise(memory, rounded, MADV_HUGEPAGE);  // only advice: without huge pages it still works
+#endif
+  data_ = static_cast<std::uint8_t*>(memory);
+}
+
+IoBuffer::~IoBuffer() { std::free(data_); }
 
 // ---- InputFile ----
 

@@ -75,6 +75,12 @@ std::string SystemErrorText(const std::error_code& ec) {
   return TrimSystemText(Narrow(buffer, static_cast<int>(n)));
 }
 
+// ---- IoBuffer ----
+
+IoBuffer::IoBuffer(std::size_t size) : data_(new std::uint8_t[size == 0 ? 1 : size]), size_(size) {}
+
+IoBuffer::~IoBuffer() { delete[] data_; }
+
 // ---- InputFile ----
 
 InputFile::InputFile(InputFile&& other) noexcept
