@@ -44,20 +44,34 @@ int main(int argc, char* argv[]) {
   QDir::setCurrent(source.absolutePath());
   form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("5A"));
 
-  std::vector<double> window, command;
-  // Round -1 is a warm-up: on a virtual machine the first touch of memory that
-  // the file system has not used yet costs far more than any later one.
-  for (int r = -1; r < rounds; ++r) {
+  auto timeWindow = [&] {
     QFile::remove(output);
     QElapsedTimer clock;
     clock.start();
     form.Button1Click();
-    const double windowSeconds = clock.nsecsElapsed() / 1e9;
-
+    return clock.nsecsElapsed() / 1e9;
+  };
+  auto timeCommand = [&] {
     QFile::remove(output);
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     QProcess::execute(cli, {QStringLiteral("5A"), source.absoluteFilePath()});
-    const double commandSeconds = clock.nsecsElapsed() / 1e9;
+    return clock.nsecsElapsed() / 1e9;
+  };
+
+  std::vector<double> window, command;
+  // Round -1 is a warm-up: on a virtual machine the first touch of memory that
+  // the file system has not used yet costs far more than any later one. The
+  // order alternates so that neither side always follows the other.
+  for (int r = -1; r < rounds; ++r) {
+    double windowSeconds = 0, commandSeconds = 0;
+    if (r % 2 == 0) {
+      windowSeconds = timeWindow();
+      commandSeconds = timeCommand();
+    } else {
+      commandSeconds = timeCommand();
+      windowSeconds = timeWindow();
+    }
     if (r < 0) continue;
     window.push_back(windowSeconds);
     command.push_back(commandSeconds);
