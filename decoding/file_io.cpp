@@ -32,6 +32,45 @@ const std::error_category& FileCategory() noexcept {
 
 std::error_code make_error_code(FileErrc e) noexcept { return {static_cast<int>(e), FileCategory()}; }
 
+// Moving and destroying are the same on every platform; opening, closing and
+// discarding are each platform's own.
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle_(other.handle_), owned_(std::exchange(other.owned_, false)), size_(other.size_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    owned_ = std::exchange(other.owned_, false);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { Close(); }
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle_(other.handle_),
+      owned_(std::exchange(other.owned_, false)),
+      open_(std::exchange(other.open_, false)),
+      targetPath_(std::move(other.targetPath_)),
+      temporaryPath_(std::exchange(other.temporaryPath_, {})) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    handle_ = other.handle_;
+    owned_ = std::exchange(other.owned_, false);
+    open_ = std::exchange(other.open_, false);
+    targetPath_ = std::move(other.targetPath_);
+    temporaryPath_ = std::exchange(other.temporaryPath_, {});
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
 void SetFaultInjector(FaultInjector injector) { Injector() = std::move(injector); }
 
 namespace detail {

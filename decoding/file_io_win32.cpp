@@ -83,21 +83,6 @@ IoBuffer::~IoBuffer() { delete[] data_; }
 
 // ---- InputFile ----
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(other.handle_), owned_(std::exchange(other.owned_, false)), size_(other.size_) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    owned_ = std::exchange(other.owned_, false);
-    size_ = other.size_;
-  }
-  return *this;
-}
-
-InputFile::~InputFile() { Close(); }
-
 InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
@@ -151,27 +136,6 @@ void InputFile::Close() noexcept {
 }
 
 // ---- OutputFile ----
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(other.handle_),
-      owned_(std::exchange(other.owned_, false)),
-      open_(std::exchange(other.open_, false)),
-      targetPath_(std::move(other.targetPath_)),
-      temporaryPath_(std::exchange(other.temporaryPath_, {})) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    handle_ = other.handle_;
-    owned_ = std::exchange(other.owned_, false);
-    open_ = std::exchange(other.open_, false);
-    targetPath_ = std::move(other.targetPath_);
-    temporaryPath_ = std::exchange(other.temporaryPath_, {});
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Discard() noexcept {
   if (open_ && owned_) ::CloseHandle(handle_);
