@@ -1,5 +1,9 @@
 #include "decoding/file_io.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
 #include <utility>
 
 namespace decoding::fileio {
@@ -77,6 +81,18 @@ namespace detail {
 std::error_code InjectedFault(FileOperation op) {
   const FaultInjector& injector = Injector();
   return injector ? injector(op) : std::error_code{};
+}
+
+std::string TemporaryFileName() {
+  // Collisions are retried by the caller; randomness keeps them rare across
+  // processes, the counter within one.
+  static std::atomic<unsigned> counter{0};
+  static const unsigned seed =
+      std::random_device{}() ^ static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::mt19937 rng(seed ^ (counter++ * 2654435761u));
+  char name[40];
+  std::snprintf(name, sizeof name, ".xordecode-%08x.tmp", static_cast<unsigned>(rng()));
+  return name;
 }
 }  // namespace detail
 

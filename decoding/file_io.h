@@ -116,6 +116,8 @@ void SetFaultInjector(FaultInjector injector);
 namespace detail {
 // The injected error for op, or an empty code; used by the platform layers.
 std::error_code InjectedFault(FileOperation op);
+// A fresh name for a temporary output file, ".xordecode-<random>.tmp".
+std::string TemporaryFileName();
 }  // namespace detail
 
 }  // namespace decoding::fileio

@@ -10,13 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <random>
 #include <utility>
 
 namespace decoding::fileio {
@@ -38,14 +36,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned seed = std::random_device{}();
-  std::mt19937 rng(seed ^ (counter++ * 2654435761u) ^ static_cast<unsigned>(::getpid()));
-  char name[40];
-  std::snprintf(name, sizeof name, ".xordecode-%08x.tmp", static_cast<unsigned>(rng()));
-  return name;
-}
 
 void SyncDirectory(const std::string& directory, std::error_code& ec) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -194,7 +184,7 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
 
   const std::string directory = DirectoryOf(out.targetPath_);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = directory + "/" + TemporaryName();
+    std::string candidate = directory + "/" + detail::TemporaryFileName();
     // 0666 before the umask: the permissions any newly created file gets.
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) {

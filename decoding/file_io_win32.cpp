@@ -10,9 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <random>
 #include <utility>
 
 namespace decoding::fileio {
@@ -47,14 +45,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, cut);
 }
 
-std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned seed = std::random_device{}();
-  std::mt19937 rng(seed ^ (counter++ * 2654435761u) ^ static_cast<unsigned>(::GetCurrentProcessId()));
-  char name[40];
-  std::snprintf(name, sizeof name, ".xordecode-%08x.tmp", static_cast<unsigned>(rng()));
-  return name;
-}
 
 std::optional<std::uint64_t> RemainingSize(HANDLE handle) {
   if (::GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
@@ -162,7 +152,7 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
 
   const std::string directory = DirectoryOf(targetPath);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = directory + "\\" + TemporaryName();
+    std::string candidate = directory + "\\" + detail::TemporaryFileName();
     HANDLE handle = ::CreateFileW(Widen(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
