@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace decoding::fileio {
