@@ -1,0 +1,67 @@
+// A TFormView that records what the form asks of the window and answers from
+// a script: the dialog's answers, the key text, and what the progress window does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/form/Unit1.h"
+
+struct ErrorBox {
+  std::string caption;
+  std::string text;
+};
+
+class FakeView : public TFormView {
+ public:
+  // Answers of the coming dialog runs: a path confirms it, nothing cancels.
+  std::deque<std::optional<std::string>> dialogAnswers;
+  std::string keyText = "5A";
+  bool modalWindowOpen = false;
+  // Called at each progress update; its result is the update's (true: go on).
+  std::function<bool(int percent)> onProgressUpdate = [](int) { return true; };
+
+  // What the form did, in order.
+  std::vector<std::string> dialogsOpenedWith;
+  std::vector<std::string> folders;
+  std::vector<std::string> pathTexts;
+  std::vector<ErrorBox> boxes;
+  std::vector<std::string> progressLabels;
+  std::vector<int> progressPercents;
+  int progressHidden = 0;
+  int closed = 0;
+
+  std::optional<std::string> ExecuteOpenDialog(const std::string& initialName) override {
+    dialogsOpenedWith.push_back(initialName);
+    if (dialogAnswers.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return std::nullopt;
+    }
+    auto answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    return answer;
+  }
+  void SetCurrentFolder(const std::string& folder) override {
+    folders.push_back(folder);
+    std::filesystem::current_path(folder);
+  }
+  void SetPathText(const std::string& text) override { pathTexts.push_back(text); }
+  std::string KeyText() override { return keyText; }
+  void ShowErrorBox(const std::string& caption, const std::string& text) override {
+    boxes.push_back({caption, text});
+  }
+  bool ModalWindowOpen() override { return modalWindowOpen; }
+  void ShowProgress(const std::string& label) override { progressLabels.push_back(label); }
+  bool UpdateProgress(int percent) override {
+    progressPercents.push_back(percent);
+    return onProgressUpdate(percent);
+  }
+  void HideProgress() override { ++progressHidden; }
+  void CloseWindow() override { ++closed; }
+};

@@ -1,0 +1,107 @@
+#include "ui/form/form_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using form::ApplicationTitle;
+
+struct TitleCase {
+  const char* exePath;
+  const char* title;
+};
+
+class ApplicationTitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(ApplicationTitleTest, IsTheFileNameCutAtTheFirstDotLowerCasedAfterTheFirstCharacter) {
+  EXPECT_EQ(ApplicationTitle(GetParam().exePath), GetParam().title);
+}
+
+const TitleCase kTitleCases[] = {
+    {"/opt/bin/XORDECODE.EXE", "Xordecode"},
+    {"/opt/my.tools/XorDecode", "Xordecode"},
+    {"/opt/bin/Xor.Decode.v2.exe", "Xor"},
+    {"/opt/bin/xordecode", "xordecode"},
+    {"x", "x"},
+    {"/opt/bin/.hidden", ""},
+#if defined(_WIN32)
+    {"C:\\Program Files\\XORDECODE.EXE", "Xordecode"},
+    {"C:XOR.EXE", "Xor"},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Paths, ApplicationTitleTest, ::testing::ValuesIn(kTitleCases));
+
+TEST(ApplicationTitleTest, KeepsAMultiByteFirstCharacterWholeAndLowerCasesTheRestWithTheGivenMapping) {
+  // "ДЮНОРЕТ.exe": Д stays, the rest goes through the front end's case mapping.
+  const std::string exe = "/opt/\xD0\x94\xD0\xAE\xD0\x9D.exe";
+  std::string seen;
+  const std::string title = ApplicationTitle(exe, [&seen](std::string_view rest) {
+    seen = rest;
+    return std::string("<lower>");
+  });
+  EXPECT_EQ(seen, "\xD0\xAE\xD0\x9D");
+  EXPECT_EQ(title, "\xD0\x94<lower>");
+  // The default mapping knows ASCII only and leaves other letters as they are.
+  EXPECT_EQ(ApplicationTitle("/opt/\xD0\x94X\xD0\xAE.exe"), "\xD0\x94x\xD0\xAE");
+}
+
+TEST(SystemErrorBoxTextTest, PutsThePathOnASecondLineOnlyWhenThereIsOne) {
+  EXPECT_EQ(form::SystemErrorBoxText("CreateFile error: Access is denied", "C:\\in\\a.bin"),
+            "CreateFile error: Access is denied\nC:\\in\\a.bin");
+  EXPECT_EQ(form::SystemErrorBoxText("ReadFile error: Broken pipe", ""), "ReadFile error: Broken pipe");
+}
+
+struct PathCase {
+  const char* path;
+  const char* folder;
+  const char* fileName;
+};
+
+class PathPartsTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathPartsTest, SplitAtTheLastDelimiterKeepingRoots) {
+  EXPECT_EQ(form::FolderOf(GetParam().path), GetParam().folder);
+  EXPECT_EQ(form::FileNameOf(GetParam().path), GetParam().fileName);
+}
+
+const PathCase kPathCases[] = {
+    {"/data/in/dump.bin", "/data/in", "dump.bin"},
+    {"/dump.bin", "/", "dump.bin"},
+    {"dump.bin", "", "dump.bin"},
+    {"/data/my.files/notes", "/data/my.files", "notes"},
+#if defined(_WIN32)
+    {"C:\\data\\dump.bin", "C:\\data", "dump.bin"},
+    {"C:\\dump.bin", "C:\\", "dump.bin"},
+    {"C:dump.bin", "C:", "dump.bin"},
+    {"\\\\host\\share\\dump.bin", "\\\\host\\share", "dump.bin"},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Paths, PathPartsTest, ::testing::ValuesIn(kPathCases));
+
+TEST(ProgressPercentTest, IsBoundedAndMarksAnUnknownTotal) {
+  EXPECT_EQ(form::ProgressPercent(0, 0), -1);
+  EXPECT_EQ(form::ProgressPercent(123, 0), -1);
+  EXPECT_EQ(form::ProgressPercent(0, 1000), 0);
+  EXPECT_EQ(form::ProgressPercent(999, 1000), 99);
+  EXPECT_EQ(form::ProgressPercent(1000, 1000), 100);
+  EXPECT_EQ(form::ProgressPercent(1500, 1000), 100);  // a source that grew while read
+  // Sizes where done * 100 would overflow.
+  EXPECT_EQ(form::ProgressPercent(UINT64_MAX, UINT64_MAX), 100);
+  EXPECT_EQ(form::ProgressPercent(UINT64_MAX / 100, UINT64_MAX), 1);
+}
+
+TEST(ProgressTimingTest, FirstDueAfterTheDelayThenAtEachInterval) {
+  form::ProgressTiming timing(10'000);
+  EXPECT_FALSE(timing.Due(10'000));
+  EXPECT_FALSE(timing.Due(10'499));
+  EXPECT_TRUE(timing.Due(10'500));
+  EXPECT_FALSE(timing.Due(10'549));
+  EXPECT_TRUE(timing.Due(10'550));
+  // After a long stall (the window busy elsewhere) the next refresh is at once.
+  EXPECT_TRUE(timing.Due(20'000));
+  EXPECT_FALSE(timing.Due(20'010));
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include "ui/form/Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "decoding/file_io.h"
+#include "fake_view.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::TemporaryFilesIn;
+using testsupport::WriteBytes;
+using testsupport::Xored;
+
+constexpr char kTitle[] = "Xordecode";
+constexpr char kSystemErrorCaption[] = "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0";  // "Ошибка"
+
+// Each test has a source folder and a separate folder that is the current
+// directory at the start, so "the output lands beside the chosen file" shows.
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SourceFileName.clear();
+    fs::create_directory(sourceDir());
+    fs::create_directory(startDir());
+    cwd_.emplace(startDir());
+  }
+  void TearDown() override {
+    decoding::fileio::SetFaultInjector({});
+    cwd_.reset();
+    SourceFileName.clear();
+  }
+
+  fs::path sourceDir() const { return temp_ / "src"; }
+  fs::path startDir() const { return temp_ / "start"; }
+  fs::path InSource(const std::string& name) const { return sourceDir() / name; }
+
+  // Makes a source and chooses it with "...".
+  std::string ChooseNewSource(const std::string& name, const std::string& bytes) {
+    WriteBytes(InSource(name), bytes);
+    view_.dialogAnswers.push_back(InSource(name).string());
+    form_.Click(&TForm1::Button2Click);
+    return InSource(name).string();
+  }
+
+  testsupport::TempDir temp_;
+  std::optional<testsupport::CurrentDir> cwd_;
+  FakeView view_;
+  std::int64_t nowMs_ = 0;
+  TForm1 form_{view_, kTitle, [this] { return nowMs_; }};
+};
+
+TEST_F(FormTest, FirstCreateFileOnlyChoosesAndTheSecondDecodesBesideTheChosenFile) {
+  const std::string data = testsupport::RandomBytes(3000);
+  WriteBytes(InSource("dump.bin"), data);
+  view_.dialogAnswers.push_back(InSource("dump.bin").string());
+
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_EQ(view_.dialogsOpenedWith, std::vector<std::string>{""});
+  EXPECT_EQ(SourceFileName, InSource("dump.bin").string());
+  EXPECT_EQ(view_.pathTexts, std::vector<std::string>{SourceFileName});
+  EXPECT_EQ(view_.folders, std::vector<std::string>{sourceDir().string()});
+  EXPECT_FALSE(fs::exists(InSource("decode.bin")));  // nothing processed by the choosing click
+
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_EQ(view_.dialogsOpenedWith.size(), 1u);  // no dialog once a file is chosen
+  EXPECT_EQ(ReadBytes(InSource("decode.bin")), Xored(data, 0x5A));
+  EXPECT_TRUE(fs::is_empty(startDir()));
+  EXPECT_TRUE(view_.boxes.empty());
+  EXPECT_TRUE(view_.progressLabels.empty());  // a small file shows no progress
+}
+
+TEST_F(FormTest, CancelledFirstCreateFileChangesNothing) {
+  view_.dialogAnswers.push_back(std::nullopt);
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_EQ(view_.dialogsOpenedWith.size(), 1u);
+  EXPECT_TRUE(SourceFileName.empty());
+  EXPECT_TRUE(view_.pathTexts.empty());
+  EXPECT_TRUE(view_.folders.empty());
+  EXPECT_EQ(fs::current_path(), startDir());
+}
+
+TEST_F(FormTest, CancelledDialogKeepsTheChoiceAndShowsItAgain) {
+  const std::string chosen = ChooseNewSource("kept.dat", "abc");
+  view_.dialogAnswers.push_back(std::nullopt);
+  form_.Click(&TForm1::Button2Click);
+
+  EXPECT_EQ(view_.dialogsOpenedWith, (std::vector<std::string>{"", chosen}));  // opens with the last choice
+  EXPECT_EQ(SourceFileName, chosen);
+  EXPECT_EQ(view_.pathTexts, (std::vector<std::string>{chosen, chosen}));
+  EXPECT_EQ(view_.folders.size(), 1u);
+}
+
+TEST_F(FormTest, CancelledDialogBeforeAnyChoiceLeavesThePathBoxEmpty) {
+  view_.dialogAnswers.push_back(std::nullopt);
+  form_.Click(&TForm1::Button2Click);
+  EXPECT_EQ(view_.pathTexts, std::vector<std::string>{""});
+  EXPECT_TRUE(SourceFileName.empty());
+}
+
+TEST_F(FormTest, ANewChoiceReplacesTheOldAndMovesTheCurrentDirectory) {
+  ChooseNewSource("first.bin", "1");
+  fs::create_directory(temp_ / "other");
+  WriteBytes(temp_ / "other" / "second.txt", "2");
+  view_.dialogAnswers.push_back((temp_ / "other" / "second.txt").string());
+  form_.Click(&TForm1::Button2Click);
+  form_.Click(&TForm1::Button1Click);
+
+  EXPECT_EQ(SourceFileName, (temp_ / "other" / "second.txt").string());
+  EXPECT_EQ(ReadBytes(temp_ / "other" / "decode.txt"), Xored("2", 0x5A));
+  EXPECT_FALSE(fs::exists(InSource("decode.bin")));
+}
+
+TEST_F(FormTest, TheKeyTextIsReadAtEachClick) {
+  const std::string data = testsupport::RandomBytes(500);
+  ChooseNewSource("a.bin", data);
+  for (const auto& [key, byte] : std::vector<std::pair<std::string, unsigned char>>{{"5A", 0x5A}, {"1ff", 0xFF}, {"0", 0}}) {
+    view_.keyText = key;
+    form_.Click(&TForm1::Button1Click);
+    EXPECT_EQ(ReadBytes(InSource("decode.bin")), Xored(data, byte)) << key;
+  }
+  EXPECT_EQ(view_.dialogsOpenedWith.size(), 1u);
+}
+
+TEST_F(FormTest, InvalidKeyShowsOneBoxUnderTheApplicationTitleAndLeavesTheOutput) {
+  ChooseNewSource("a.bin", "data");
+  WriteBytes(InSource("decode.bin"), "previous output");
+  view_.keyText = "zz";
+  form_.Click(&TForm1::Button1Click);
+
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].caption, kTitle);
+  EXPECT_EQ(view_.boxes[0].text, "'$zz' is not a valid integer value.");
+  EXPECT_EQ(ReadBytes(InSource("decode.bin")), "previous output");
+
+  // The window goes on: the next click with a good key decodes.
+  view_.keyText = "5A";
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_EQ(ReadBytes(InSource("decode.bin")), Xored("data", 0x5A));
+  EXPECT_EQ(view_.boxes.size(), 1u);
+}
+
+TEST_F(FormTest, DeletedSourceGivesOneSystemErrorBoxAndNoDialog) {
+  ChooseNewSource("gone.bin", "data");
+  fs::remove(InSource("gone.bin"));
+  form_.Click(&TForm1::Button1Click);
+
+  ASSERT_EQ(view_.boxes.size(), 1u);  // no second box after the failed open
+  EXPECT_EQ(view_.boxes[0].caption, kSystemErrorCaption);
+  EXPECT_EQ(view_.boxes[0].text.rfind("CreateFile error: ", 0), 0u) << view_.boxes[0].text;
+  EXPECT_GT(view_.boxes[0].text.size(), std::string("CreateFile error: ").size());  // the system's text follows
+  EXPECT_EQ(view_.dialogsOpenedWith.size(), 1u);
+  EXPECT_TRUE(TemporaryFilesIn(sourceDir()).empty());
+}
+
+TEST_F(FormTest, AClickWhileAModalWindowIsOpenIsDropped) {
+  ChooseNewSource("a.bin", "data");
+  view_.modalWindowOpen = true;
+  form_.Click(&TForm1::Button1Click);
+  form_.Click(&TForm1::Button2Click);
+  EXPECT_FALSE(fs::exists(InSource("decode.bin")));
+  EXPECT_EQ(view_.dialogsOpenedWith.size(), 1u);
+  EXPECT_EQ(view_.pathTexts.size(), 1u);
+}
+
+// A view whose key box fails in some way: the error display shows what escaped.
+struct RaisedCase {
+  std::function<void()> raise;
+  const char* shown;
+};
+
+class RaisedErrorTest : public FormTest, public ::testing::WithParamInterface<RaisedCase> {};
+
+TEST_P(RaisedErrorTest, AnErrorEscapingACommandIsShownOnceUnderTheTitle) {
+  ChooseNewSource("a.bin", "data");
+  struct ThrowingView : FakeView {
+    std::function<void()> raise;
+    std::string KeyText() override {
+      raise();
+      return "5A";
+    }
+  } view;
+  view.raise = GetParam().raise;
+  TForm1 form(view, kTitle);
+  form.Click(&TForm1::Button1Click);
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].caption, kTitle);
+  EXPECT_EQ(view.boxes[0].text, GetParam().shown);
+  EXPECT_FALSE(form.Decoding());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, RaisedErrorTest,
+    ::testing::Values(RaisedCase{[] { throw std::bad_alloc(); }, "Out of memory."},
+                      RaisedCase{[] { throw std::runtime_error("Range check error"); }, "Range check error."},
+                      RaisedCase{[] { throw std::runtime_error("Ends with a dot."); }, "Ends with a dot."},
+                      RaisedCase{[] { throw 42; }, "Unknown error."}));
+
+// A source of several blocks with a clock that moves 200 ms per block.
+class ProgressTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    data_ = testsupport::RandomBytes(5 * decoding::kDecodeBlockSize + 17);
+    ChooseNewSource("big.bin", data_);
+    WriteBytes(InSource("decode.bin"), "previous output");
+    decoding::fileio::SetFaultInjector([this](decoding::fileio::FileOperation op) {
+      if (op == decoding::fileio::FileOperation::kRead) nowMs_ += 200;
+      return std::error_code{};
+    });
+  }
+  std::string data_;
+};
+
+TEST_F(ProgressTest, ALongDecodeShowsProgressAfterTheDelayAndClosesIt) {
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_EQ(view_.progressLabels, std::vector<std::string>{"Decoding big.bin"});
+  ASSERT_FALSE(view_.progressPercents.empty());
+  EXPECT_GT(view_.progressPercents.front(), 0);  // not shown for the first block (200 ms)
+  EXPECT_EQ(view_.progressPercents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(view_.progressPercents.begin(), view_.progressPercents.end()));
+  EXPECT_EQ(view_.progressHidden, 1);
+  EXPECT_EQ(ReadBytes(InSource("decode.bin")), Xored(data_, 0x5A));
+  EXPECT_FALSE(form_.Decoding());
+}
+
+TEST_F(ProgressTest, CancelKeepsTheOldOutputAndLeavesNoTemporaryFile) {
+  view_.onProgressUpdate = [](int) { return false; };
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_EQ(view_.progressPercents.size(), 1u);
+  EXPECT_EQ(view_.progressHidden, 1);
+  EXPECT_EQ(ReadBytes(InSource("decode.bin")), "previous output");
+  EXPECT_TRUE(TemporaryFilesIn(sourceDir()).empty());
+  EXPECT_TRUE(view_.boxes.empty());
+  EXPECT_EQ(view_.closed, 0);
+}
+
+TEST_F(ProgressTest, ClosingDuringADecodeCancelsItThenClosesTheWindow) {
+  bool mayClose = true;
+  view_.onProgressUpdate = [&](int) {
+    mayClose = form_.CloseQuery();  // the user closes the window while events are handled
+    EXPECT_EQ(view_.closed, 0);
+    return true;
+  };
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_FALSE(mayClose);
+  EXPECT_EQ(view_.closed, 1);
+  EXPECT_EQ(view_.progressHidden, 1);
+  EXPECT_EQ(ReadBytes(InSource("decode.bin")), "previous output");
+  EXPECT_TRUE(TemporaryFilesIn(sourceDir()).empty());
+  EXPECT_TRUE(form_.CloseQuery());  // idle again
+}
+
+TEST_F(ProgressTest, ClicksArrivingDuringADecodeAreDropped) {
+  view_.onProgressUpdate = [&](int) {
+    form_.Click(&TForm1::Button2Click);
+    form_.Click(&TForm1::Button1Click);
+    return true;
+  };
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_EQ(view_.dialogsOpenedWith.size(), 1u);
+  EXPECT_EQ(view_.pathTexts.size(), 1u);
+  EXPECT_EQ(ReadBytes(InSource("decode.bin")), Xored(data_, 0x5A));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "ui/form/Unit1.h"
+
+#include <chrono>
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "decoding/messages.h"
+#include "ui/form/form_rules.h"
+
+std::string SourceFileName;
+
+std::int64_t TForm1::SteadyClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+TForm1::TForm1(TFormView& view, std::string applicationTitle, Clock clock)
+    : view_(view), applicationTitle_(std::move(applicationTitle)), clock_(std::move(clock)) {}
+
+bool TForm1::ChooseSourceFile() {
+  // The dialog opens with the last confirmed name filled in.
+  std::optional<std::string> chosen = view_.ExecuteOpenDialog(SourceFileName);
+  if (!chosen || chosen->empty()) return false;
+  SourceFileName = std::move(*chosen);
+  // The output is written to the current directory: beside the chosen file.
+  const std::string folder = form::FolderOf(SourceFileName);
+  if (!folder.empty()) view_.SetCurrentFolder(folder);
+  return true;
+}
+
+void TForm1::Button2Click() {
+  ChooseSourceFile();
+  view_.SetPathText(SourceFileName);  // a cancelled dialog shows the old choice again
+}
+
+void TForm1::Button1Click() {
+  if (SourceFileName.empty()) {
+    if (ChooseSourceFile()) view_.SetPathText(SourceFileName);
+    return;  // this click only chooses; the next one decodes
+  }
+  // An invalid key raises ConversionError; it is left to the error display.
+  DecodeSource(view_.KeyText());
+}
+
+decoding::DecodeStatus TForm1::DecodeSource(const std::string& keyText) {
+  // Ends the decode's state and closes its progress window on every way out.
+  struct Session {
+    TForm1& form;
+    bool progressShown = false;
+    ~Session() {
+      if (progressShown) form.view_.HideProgress();
+      form.decoding_ = false;
+      form.cancelRequested_ = false;
+    }
+  } session{*this};
+  decoding_ = true;
+
+  form::ProgressTiming timing(clock_());
+  const std::string label = "Decoding " + form::FileNameOf(SourceFileName);
+  auto progress = [&](std::uint64_t done, std::uint64_t total) {
+    if (cancelRequested_) return false;
+    if (!timing.Due(clock_())) return true;  // most blocks end here
+    if (!session.progressShown) {
+      view_.ShowProgress(label);
+      session.progressShown = true;
+    }
+    const bool goOn = view_.UpdateProgress(form::ProgressPercent(done, total));
+    return goOn && !cancelRequested_;  // a close request may have come meanwhile
+  };
+  // Takes the failing file's path too where the core passes one.
+  auto report = [this](const std::string& message, const auto&... path) {
+    ShowSystemError(message, std::string(path...));
+  };
+  return decoding::DecodeFile(SourceFileName, keyText, {.reportSystemError = report, .progress = progress});
+}
+
+void TForm1::ShowSystemError(const std::string& message, const std::string& path) {
+  view_.ShowErrorBox(std::string(decoding::kErrorBoxCaption), form::SystemErrorBoxText(message, path));
+}
+
+void TForm1::ShowRaisedError(std::string_view message) {
+  view_.ShowErrorBox(applicationTitle_, decoding::DisplayText(message));
+}
+
+void TForm1::Click(void (TForm1::*command)()) {
+  // A click queued before a dialog, box or long decode began would otherwise
+  // start a second command inside the first one.
+  if (decoding_ || view_.ModalWindowOpen()) return;
+  try {
+    (this->*command)();
+  } catch (const std::bad_alloc&) {
+    ShowRaisedError("Out of memory");
+  } catch (const std::exception& e) {
+    ShowRaisedError(e.what());
+  } catch (...) {
+    ShowRaisedError("Unknown error");
+  }
+  if (closeRequested_) {
+    closeRequested_ = false;
+    view_.CloseWindow();
+  }
+}
+
+bool TForm1::CloseQuery() {
+  if (!decoding_) return true;
+  cancelRequested_ = true;
+  closeRequested_ = true;
+  return false;
+}

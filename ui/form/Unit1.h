@@ -1,0 +1,95 @@
+// The main window's behaviour without any toolkit: the chosen source, the
+// commands "Create File" (Button1Click) and "..." (Button2Click), the error
+// display and the progress of a long decode. A front end implements TFormView
+// and passes each click to TForm1::Click.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "decoding/decode_file.h"
+
+// The full path (UTF-8) last confirmed in OpenDialog1: empty until the first
+// confirmation and never cleared afterwards. It alone decides which file is
+// processed; Edit2 only shows it.
+extern std::string SourceFileName;
+
+// What the form needs from its window. Every call comes on the window's thread.
+class TFormView {
+ public:
+  virtual ~TFormView() = default;
+
+  // Runs OpenDialog1 with initialName filled in (empty: none); the confirmed
+  // full path, or nothing when the user cancelled.
+  virtual std::optional<std::string> ExecuteOpenDialog(const std::string& initialName) = 0;
+  // Makes folder the process's current directory (where outputs are written).
+  virtual void SetCurrentFolder(const std::string& folder) = 0;
+  // Sets the text of Edit2, the read-only path box.
+  virtual void SetPathText(const std::string& text) = 0;
+  // The text of Edit1, the key box, as it is now.
+  virtual std::string KeyText() = 0;
+  // Shows a modal message box with the error icon and OK; returns once closed.
+  virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+  // True while a dialog or box of the window is open.
+  virtual bool ModalWindowOpen() = 0;
+  // Opens the modal progress window with label and a Cancel button.
+  virtual void ShowProgress(const std::string& label) = 0;
+  // Shows percent (-1: unknown) and handles the pending window events; false
+  // once the user asked to cancel.
+  virtual bool UpdateProgress(int percent) = 0;
+  // Closes the progress window.
+  virtual void HideProgress() = 0;
+  // Closes the main window, which ends the program.
+  virtual void CloseWindow() = 0;
+};
+
+class TForm1 {
+ public:
+  // A monotonic clock in milliseconds.
+  using Clock = std::function<std::int64_t()>;
+  static std::int64_t SteadyClockMs();
+
+  // applicationTitle captions the error display (see ApplicationTitle).
+  TForm1(TFormView& view, std::string applicationTitle, Clock clock = &SteadyClockMs);
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // "Create File": while nothing is chosen, only runs the dialog; afterwards
+  // decodes SourceFileName with the key text as it is now. Raises what the
+  // decode raises (an invalid key: decoding::ConversionError).
+  void Button1Click();
+  // "...": runs the dialog; Edit2 shows the choice, also the old one after a cancel.
+  void Button2Click();
+
+  // Runs a command as the message loop delivers a click: dropped while a
+  // modal window is open (a click queued behind it); an error escaping the
+  // command goes to the error display, and the program goes on.
+  void Click(void (TForm1::*command)());
+
+  // The error display: message with the final "." rule, under the application title.
+  void ShowRaisedError(std::string_view message);
+
+  // The window is asked to close: true when it may close now. During a decode
+  // the decode is cancelled and the window closes once it has stopped.
+  bool CloseQuery();
+
+  // True while a decode runs (its progress window may be open).
+  bool Decoding() const { return decoding_; }
+
+  const std::string& ApplicationTitle() const { return applicationTitle_; }
+
+ private:
+  bool ChooseSourceFile();
+  decoding::DecodeStatus DecodeSource(const std::string& keyText);
+  void ShowSystemError(const std::string& message, const std::string& path);
+
+  TFormView& view_;
+  std::string applicationTitle_;
+  Clock clock_;
+  bool decoding_ = false;
+  bool cancelRequested_ = false;
+  bool closeRequested_ = false;
+};

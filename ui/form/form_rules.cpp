@@ -1,0 +1,80 @@
+#include "ui/form/form_rules.h"
+
+#include <algorithm>
+
+#include "decoding/key_rules.h"
+
+namespace form {
+
+namespace {
+
+#if defined(_WIN32)
+constexpr std::string_view kDelimiters = decoding::kWindowsPathDelimiters;
+#else
+constexpr std::string_view kDelimiters = decoding::kPosixPathDelimiters;
+#endif
+
+// Length of the UTF-8 sequence that starts with lead (1 for a stray byte).
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::string AsciiLowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+std::string ApplicationTitle(std::string_view exeFilePath, const LowerCase& lower) {
+  std::string_view title = exeFilePath;
+  const std::size_t cut = title.find_last_of(kDelimiters);
+  if (cut != std::string_view::npos) title.remove_prefix(cut + 1);
+  title = title.substr(0, title.find('.'));
+  if (title.empty()) return {};
+  // The first character stays as it is, however many bytes it takes.
+  const std::size_t first = std::min(SequenceLength(static_cast<unsigned char>(title[0])), title.size());
+  return std::string(title.substr(0, first)) + lower(title.substr(first));
+}
+
+std::string SystemErrorBoxText(std::string_view message, std::string_view path) {
+  std::string text(message);
+  if (!path.empty()) {
+    text += '\n';
+    text += path;
+  }
+  return text;
+}
+
+std::string FolderOf(std::string_view path) {
+  const std::size_t cut = path.find_last_of(kDelimiters);
+  if (cut == std::string_view::npos) return {};
+  // A root keeps its delimiter ("/", "C:\"), a drive alone its colon ("C:").
+  if (cut == 0 || path[cut] == ':' || path[cut - 1] == ':') return std::string(path.substr(0, cut + 1));
+  return std::string(path.substr(0, cut));
+}
+
+std::string FileNameOf(std::string_view path) {
+  const std::size_t cut = path.find_last_of(kDelimiters);
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+int ProgressPercent(std::uint64_t done, std::uint64_t total) {
+  if (total == 0) return -1;
+  // done * 100 would overflow only beyond 180 PB; divide first for those.
+  const std::uint64_t percent = total > UINT64_MAX / 100 ? done / (total / 100) : done * 100 / total;
+  return static_cast<int>(std::min<std::uint64_t>(percent, 100));
+}
+
+bool ProgressTiming::Due(std::int64_t nowMs) {
+  if (nowMs < nextMs_) return false;
+  nextMs_ = nowMs + kUpdateIntervalMs;
+  return true;
+}
+
+}  // namespace form

@@ -1,0 +1,55 @@
+// The window's small rules that need no window: the application title, the
+// system-error box text, where the chosen file's folder is, and when the
+// progress window shows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace form {
+
+// Lower-cases UTF-8 text; the default knows only ASCII, a front end passes
+// its system's full case mapping.
+using LowerCase = std::function<std::string(std::string_view)>;
+std::string AsciiLowerCase(std::string_view text);
+
+// The program's title: the executable's file name (UTF-8) without its folder,
+// cut at the first ".", every character after the first one lower-cased
+// ("C:\\bin\\XORDECODE.EXE" gives "Xordecode").
+std::string ApplicationTitle(std::string_view exeFilePath, const LowerCase& lower = AsciiLowerCase);
+
+// A system-error box's text: the message, then the failing file's path on a
+// second line when there is one.
+std::string SystemErrorBoxText(std::string_view message, std::string_view path);
+
+// The folder part of path (split at this platform's delimiters) that can be
+// made the current directory; empty when path has no folder part.
+std::string FolderOf(std::string_view path);
+
+// The last component of path.
+std::string FileNameOf(std::string_view path);
+
+// Percent of done in total, at most 100; -1 when the total is unknown (0).
+int ProgressPercent(std::uint64_t done, std::uint64_t total);
+
+// When a long decode's progress is shown and refreshed.
+class ProgressTiming {
+ public:
+  // How long a decode runs before the progress window appears.
+  static constexpr std::int64_t kShowDelayMs = 500;
+  // How often it is refreshed (and the window's events handled) afterwards.
+  static constexpr std::int64_t kUpdateIntervalMs = 50;
+
+  // startMs: the decode's start on the same clock as Due's argument.
+  explicit ProgressTiming(std::int64_t startMs) : nextMs_(startMs + kShowDelayMs) {}
+
+  // True when the progress should be shown or refreshed at nowMs.
+  bool Due(std::int64_t nowMs);
+
+ private:
+  std::int64_t nextMs_;
+};
+
+}  // namespace form
