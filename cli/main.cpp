@@ -22,6 +22,8 @@
 // After windows.h, which it builds on.
 #include <io.h>
 #include <shellapi.h>
+
+#include "decoding/win32_text.h"
 #else
 #include <unistd.h>
 #endif
@@ -56,12 +58,7 @@ std::vector<std::string> Utf8ArgumentsReversed() {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> args;
-  for (int i = count - 1; i >= 1; --i) {
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
-    args.push_back(std::move(arg));
-  }
+  for (int i = count - 1; i >= 1; --i) args.push_back(decoding::win32::Narrow(wide[i]));
   ::LocalFree(wide);
   return args;
 }

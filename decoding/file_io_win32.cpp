@@ -2,6 +2,7 @@
 // wide ("W") API so that every file name works whatever the ANSI code page.
 #include "decoding/file_io.h"
 #include "decoding/messages.h"
+#include "decoding/win32_text.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -16,25 +17,12 @@ namespace decoding::fileio {
 
 namespace {
 
+using win32::Narrow;
+using win32::Widen;
+
 constexpr DWORD kMaxTransfer = DWORD{1} << 30;
 
 std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
-
-std::wstring Widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
-
-std::string Narrow(const wchar_t* wide, int length) {
-  if (length <= 0) return {};
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), n, nullptr, nullptr);
-  return utf8;
-}
 
 std::string DirectoryOf(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/:");
@@ -61,7 +49,7 @@ std::string SystemErrorText(const std::error_code& ec) {
   wchar_t buffer[256];
   DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              static_cast<DWORD>(ec.value()), 0, buffer, 256, nullptr);
-  return TrimSystemText(Narrow(buffer, static_cast<int>(n)));
+  return TrimSystemText(Narrow(std::wstring_view(buffer, n)));
 }
 
 // ---- IoBuffer ----

@@ -1,0 +1,69 @@
+// The main window in plain Win32: the controls of Form1.ui at their pixel
+// positions, the open-file dialog, message boxes and the progress window.
+// It implements TFormView; what the commands do is TForm1's.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "ui/form/Unit1.h"
+
+class Form1Window final : public TFormView {
+ public:
+  // Window classes of the main and the progress window.
+  static constexpr const wchar_t* kClassName = L"TForm1";
+  static constexpr const wchar_t* kProgressClassName = L"TProgressForm";
+
+  explicit Form1Window(HINSTANCE instance);
+  ~Form1Window() override;
+  Form1Window(const Form1Window&) = delete;
+  Form1Window& operator=(const Form1Window&) = delete;
+
+  // Creates and shows the window with the focus in the key box; false (with
+  // the last error set) when the system refuses.
+  bool Create(int showCommand);
+  // Handles a message for the window or its dialogs' keyboard navigation;
+  // true when msg has been dealt with.
+  bool PreTranslate(MSG& msg);
+
+  // TFormView
+  std::optional<std::string> ExecuteOpenDialog(const std::string& initialName) override;
+  void SetCurrentFolder(const std::string& folder) override;
+  void SetPathText(const std::string& text) override;
+  std::string KeyText() override;
+  void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  bool ModalWindowOpen() override { return modalWindows_ > 0; }
+  void ShowProgress(const std::string& label) override;
+  bool UpdateProgress(int percent) override;
+  void HideProgress() override;
+  void CloseWindow() override;
+
+ private:
+  static LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // The error display for an error that escaped a message handler.
+  void ShowEscapedError(const char* message) noexcept;
+  LRESULT HandleProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  bool RegisterClasses();
+  void CreateControls();
+  HWND Control(int id) const { return ::GetDlgItem(hwnd_, id); }
+
+  HINSTANCE instance_;
+  HWND hwnd_ = nullptr;
+  HFONT font_ = nullptr;
+  HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
+  int modalWindows_ = 0;
+
+  HWND progress_ = nullptr;
+  HWND progressBar_ = nullptr;
+  bool progressCancelled_ = false;
+
+  TForm1 form_;
+};
