@@ -1,0 +1,523 @@
+// Drives xordecode.exe as a person would, from another process, and checks
+// what the window shows and does. Runs under Wine in the test run; every
+// wait is bounded polling.
+// Usage: form1_driver XORDECODE_EXE WORK_FOLDER LARGE_FILE_FOLDER
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <cwctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "form1_layout.h"  // control ids only; the expected layout is written out below
+
+namespace {
+
+int gPassed = 0;
+int gFailed = 0;
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+bool Check(bool ok, const char* what, const std::wstring& detail = {}) {
+  if (ok) {
+    ++gPassed;
+    std::printf("ok      %s\n", what);
+  } else {
+    ++gFailed;
+    std::printf("FAILED  %s%s%s\n", what, detail.empty() ? "" : ": ", Utf8(detail).c_str());
+  }
+  std::fflush(stdout);
+  return ok;
+}
+
+// Polls pred every 10 ms for up to timeoutMs.
+bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs = 30000) {
+  const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (pred()) return true;
+    if (::GetTickCount64() > end) return false;
+    ::Sleep(10);
+  }
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[256] = {};
+  ::GetClassNameW(hwnd, name, 256);
+  return name;
+}
+
+// A control's text, asked of its own process.
+std::wstring TextOf(HWND hwnd) {
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 10000, &length)) return L"<no answer>";
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  ::SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 10000,
+                        &copied);
+  text.resize(copied);
+  return text;
+}
+
+void SetText(HWND hwnd, const std::wstring& text) {
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 10000, &result);
+}
+
+// Posted, not sent: a sent click would block while the command's modal window is open.
+void Click(HWND button) { ::PostMessageW(button, BM_CLICK, 0, 0); }
+
+// Returns once the window's thread is back in a message loop.
+void Sync(HWND hwnd) {
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
+}
+
+std::vector<HWND> VisibleTopWindows(DWORD pid) {
+  struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+  } search{pid, {}};
+  ::EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == s->pid && ::IsWindowVisible(hwnd)) s->found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND FindTop(DWORD pid, const std::function<bool(HWND)>& pred) {
+  for (HWND hwnd : VisibleTopWindows(pid))
+    if (pred(hwnd)) return hwnd;
+  return nullptr;
+}
+
+// The file-name box of an open-file dialog, or nullptr for another window.
+HWND FileNameBox(HWND dialog) {
+  if (ClassOf(dialog) != L"#32770") return nullptr;
+  if (HWND combo = ::GetDlgItem(dialog, 0x47C)) {  // cmb13
+    HWND edit = ::FindWindowExW(combo, nullptr, L"Edit", nullptr);
+    return edit ? edit : combo;
+  }
+  return ::GetDlgItem(dialog, 0x480);  // edt1
+}
+
+bool IsMessageBox(HWND hwnd) { return ClassOf(hwnd) == L"#32770" && !FileNameBox(hwnd); }
+
+// The message text of a message box: its static control with text.
+std::wstring MessageBoxText(HWND box) {
+  for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) != L"Static") continue;
+    std::wstring text = TextOf(child);
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
+std::wstring SystemText(DWORD code) {
+  wchar_t buffer[256];
+  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                             256, nullptr);
+  std::wstring text(buffer, n);
+  while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
+  return text;
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  BOOL ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::CloseHandle(file);
+  return ok && written == bytes.size();
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes;
+  char buffer[65536];
+  DWORD n = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+  ::CloseHandle(file);
+  return bytes;
+}
+
+// The last write time of path, 0 when missing; asked without opening it.
+ULONGLONG WriteTime(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (ULONGLONG{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Names in folder, "." and ".." left out.
+std::vector<std::wstring> Entries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return names;
+}
+
+bool HasTemporaryFile(const std::wstring& folder) {
+  for (const auto& name : Entries(folder))
+    if (name.rfind(L".xordecode-", 0) == 0) return true;
+  return false;
+}
+
+// Waits until a decode has put a new output in place, then reads it. The
+// output is not opened before: an open handle would make its replacement fail.
+std::string NewOutput(const std::wstring& path, ULONGLONG previousWriteTime) {
+  const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+  WaitFor([&] { return WriteTime(path) != previousWriteTime && !HasTemporaryFile(folder); });
+  return ReadBytes(path);
+}
+
+std::wstring Join(const std::vector<std::wstring>& names) {
+  std::wstring all;
+  for (const auto& name : names) all += (all.empty() ? L"" : L", ") + name;
+  return all.empty() ? L"(none)" : all;
+}
+
+std::string Sample(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
+  return bytes;
+}
+
+std::string Xored(std::string bytes, unsigned char key) {
+  for (char& c : bytes) c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
+  return bytes;
+}
+
+class App {
+ public:
+  bool Start(const std::wstring& exe, const std::wstring& folder) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                          &startup, &process_))
+      return false;
+    ::WaitForInputIdle(process_.hProcess, 30000);
+    return WaitFor([&] {
+      main_ = FindTop(process_.dwProcessId, [](HWND h) { return ClassOf(h) == L"TForm1"; });
+      return main_ != nullptr;
+    });
+  }
+  ~App() {
+    if (process_.hProcess) {
+      if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_.hProcess, 99);
+      ::CloseHandle(process_.hProcess);
+      ::CloseHandle(process_.hThread);
+    }
+  }
+
+  HWND Main() const { return main_; }
+  HWND Control(int id) const { return ::GetDlgItem(main_, id); }
+  DWORD Pid() const { return process_.dwProcessId; }
+  DWORD Thread() const { return process_.dwThreadId; }
+
+  // Waits for a top-level window of the app that pred accepts.
+  HWND WaitForWindow(const std::function<bool(HWND)>& pred) {
+    HWND found = nullptr;
+    WaitFor([&] { return (found = FindTop(Pid(), pred)) != nullptr; });
+    return found;
+  }
+  HWND WaitForFileDialog() { return WaitForWindow([](HWND h) { return FileNameBox(h) != nullptr; }); }
+  HWND WaitForMessageBox() { return WaitForWindow(IsMessageBox); }
+  bool WaitGone(HWND hwnd) { return WaitFor([&] { return !::IsWindow(hwnd) || !::IsWindowVisible(hwnd); }); }
+  // True when no dialog or box of the app is open once its thread is idle.
+  bool NoModalWindow() {
+    Sync(main_);
+    return FindTop(Pid(), [](HWND h) { return ClassOf(h) == L"#32770"; }) == nullptr;
+  }
+
+  // Confirms (path) or cancels (empty) an open dialog.
+  bool AnswerFileDialog(HWND dialog, const std::wstring& path) {
+    if (!path.empty()) SetText(FileNameBox(dialog), path);
+    Click(::GetDlgItem(dialog, path.empty() ? IDCANCEL : IDOK));
+    return WaitGone(dialog);
+  }
+  // Clicks "..." and confirms path in the dialog.
+  bool Choose(const std::wstring& path) {
+    Click(Control(form1_layout::kButton2Id));
+    HWND dialog = WaitForFileDialog();
+    return dialog && AnswerFileDialog(dialog, path) &&
+           WaitFor([&] { return TextOf(Control(form1_layout::kEdit2Id)) == path; });
+  }
+  // Closes a message box with OK; returns caption and text.
+  bool CloseMessageBox(HWND box) {
+    Click(::GetDlgItem(box, IDOK));
+    return WaitGone(box);
+  }
+
+  // Exit code once the process has ended, or STILL_ACTIVE.
+  DWORD WaitExit() {
+    DWORD code = STILL_ACTIVE;
+    if (::WaitForSingleObject(process_.hProcess, 30000) == WAIT_OBJECT_0) ::GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  HWND main_ = nullptr;
+};
+
+struct ExpectedControl {
+  int id;
+  const wchar_t* windowClass;
+  const wchar_t* text;
+  RECT rect;  // left, top, right, bottom in the client area
+};
+
+std::wstring RectText(const RECT& r) {
+  return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) + L"x" +
+         std::to_wstring(r.bottom - r.top);
+}
+
+RECT ClientRectOf(HWND parent, HWND child) {
+  RECT r{};
+  ::GetWindowRect(child, &r);
+  ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void CheckStartUpAndLayout(App& app) {
+  HWND main = app.Main();
+  Check(TextOf(main) == L"\x0414\x044E\x043D\x043E\x0440\x0435\x0442 v2.0", "caption", TextOf(main));
+  RECT client{};
+  ::GetClientRect(main, &client);
+  Check(client.right == 361 && client.bottom == 94, "client area 361x94", RectText(client));
+  RECT outer{};
+  ::GetWindowRect(main, &outer);
+  Check(outer.left == 192 && outer.top == 114, "placed at 192,114", RectText(outer));
+
+  // The form's table: left, top, width, height.
+  const ExpectedControl expected[] = {
+      {form1_layout::kLabel1Id, L"Static", L"<-- key (HEX value)", {37, 37, 37 + 92, 37 + 13}},
+      {form1_layout::kEdit1Id, L"Edit", L"5A", {8, 32, 8 + 25, 32 + 21}},
+      {form1_layout::kButton1Id, L"Button", L"Create File", {8, 56, 8 + 75, 56 + 25}},
+      {form1_layout::kEdit2Id, L"Edit", L"", {8, 8, 8 + 321, 8 + 21}},
+      {form1_layout::kButton2Id, L"Button", L"...", {336, 8, 336 + 20, 8 + 20}},
+  };
+  for (const auto& e : expected) {
+    HWND control = app.Control(e.id);
+    const RECT r = ClientRectOf(main, control);
+    const std::wstring name = ClassOf(control) + L" \"" + TextOf(control) + L"\" " + RectText(r);
+    Check(control && ::EqualRect(&r, &e.rect) && ClassOf(control) == e.windowClass && TextOf(control) == e.text,
+          "control at its place with its text", name);
+  }
+  const LONG_PTR edit2Style = ::GetWindowLongPtrW(app.Control(form1_layout::kEdit2Id), GWL_STYLE);
+  const LONG_PTR edit1Style = ::GetWindowLongPtrW(app.Control(form1_layout::kEdit1Id), GWL_STYLE);
+  Check((edit2Style & ES_READONLY) && !(edit1Style & ES_READONLY), "path box read-only, key box editable");
+
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  WaitFor([&] { return ::GetGUIThreadInfo(app.Thread(), &info) && info.hwndFocus == app.Control(form1_layout::kEdit1Id); },
+          5000);
+  Check(info.hwndFocus == app.Control(form1_layout::kEdit1Id), "focus in the key box");
+
+  const int order[] = {form1_layout::kEdit1Id, form1_layout::kButton1Id, form1_layout::kEdit2Id,
+                       form1_layout::kButton2Id, form1_layout::kEdit1Id};
+  bool tabOrder = true;
+  for (int i = 0; i + 1 < 5; ++i)
+    tabOrder = tabOrder && ::GetNextDlgTabItem(main, app.Control(order[i]), FALSE) == app.Control(order[i + 1]);
+  Check(tabOrder, "tab order: key box, Create File, path box, ...");
+}
+
+// The executable's resources: the icon, the manifest and the version information.
+void CheckResources(const std::wstring& exe) {
+  HMODULE module = ::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!Check(module != nullptr, "executable loads as resources")) return;
+  Check(::FindResourceW(module, L"MAINICON", MAKEINTRESOURCEW(14)) != nullptr, "MAINICON group icon");
+  std::string manifest;
+  if (HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+    const char* bytes = static_cast<const char*>(::LockResource(::LoadResource(module, found)));
+    manifest.assign(bytes, ::SizeofResource(module, found));
+  }
+  Check(manifest.find("Microsoft.Windows.Common-Controls") != std::string::npos &&
+            manifest.find("version=\"6.0.0.0\"") != std::string::npos,
+        "manifest (type 24, id 1) asks for Common Controls 6");
+  Check(::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16)) != nullptr, "version information");
+  ::FreeLibrary(module);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: form1_driver XORDECODE_EXE WORK_FOLDER LARGE_FILE_FOLDER\n");
+    return 2;
+  }
+  const std::wstring exe = argv[1], work = argv[2], large = argv[3];
+  const std::wstring start = work + L"\\start", src = work + L"\\src";
+  // The title rule on the executable's name: "xordecode.exe" gives "xordecode".
+  std::wstring title = exe.substr(exe.find_last_of(L"\\/:") + 1);
+  title = title.substr(0, title.find(L'.'));
+  for (std::size_t i = 1; i < title.size(); ++i) title[i] = static_cast<wchar_t>(::towlower(title[i]));
+  ::CreateDirectoryW(start.c_str(), nullptr);
+  ::CreateDirectoryW(src.c_str(), nullptr);
+  const std::wstring dump = src + L"\\dump.bin", output = src + L"\\decode.bin";
+  const std::string data = Sample(300000, 1);
+  WriteBytes(dump, data);
+
+  {
+    App app;
+    if (!Check(app.Start(exe, start), "window appears")) return 1;
+    CheckStartUpAndLayout(app);
+    CheckResources(exe);
+    HWND button1 = app.Control(form1_layout::kButton1Id), edit1 = app.Control(form1_layout::kEdit1Id),
+         edit2 = app.Control(form1_layout::kEdit2Id);
+
+    // Nothing chosen: "Create File" opens the dialog; a cancel changes nothing.
+    Click(button1);
+    HWND dialog = app.WaitForFileDialog();
+    Check(dialog && TextOf(FileNameBox(dialog)).empty(), "first Create File opens the dialog, no name filled in");
+    Check(dialog && app.AnswerFileDialog(dialog, L""), "dialog cancelled");
+    Check(TextOf(edit2).empty() && Entries(start).empty(), "cancel leaves the path box empty, nothing written");
+
+    Click(button1);
+    dialog = app.WaitForFileDialog();
+    Check(dialog && app.AnswerFileDialog(dialog, dump), "a file confirmed in the dialog");
+    WaitFor([&] { return TextOf(edit2) == dump; });
+    Check(TextOf(edit2) == dump, "path box shows the chosen file", TextOf(edit2));
+    Check(!Exists(output) && Entries(start).empty(), "the choosing click decodes nothing");
+
+    Click(button1);
+    Check(NewOutput(output, 0) == Xored(data, 0x5A), "second Create File decodes beside the chosen file");
+    Check(app.NoModalWindow() && Entries(start).empty(), "no dialog the second time, nothing in the start folder");
+
+    // "..." cancelled: the dialog opens with the last name; the choice stays.
+    Click(app.Control(form1_layout::kButton2Id));
+    dialog = app.WaitForFileDialog();
+    const std::wstring shown = dialog ? TextOf(FileNameBox(dialog)) : L"";
+    Check(shown.find(L"dump.bin") != std::wstring::npos, "dialog opens with the last confirmed name", shown);
+    if (dialog) SetText(FileNameBox(dialog), src + L"\\other.bin");
+    Check(dialog && app.AnswerFileDialog(dialog, L""), "dialog cancelled");
+    Check(WaitFor([&] { return TextOf(edit2) == dump; }), "cancel keeps the choice", TextOf(edit2));
+
+    // A changed key takes effect at the next click.
+    SetText(edit1, L"a7");
+    ULONGLONG before = WriteTime(output);
+    Click(button1);
+    Check(NewOutput(output, before) == Xored(data, 0xA7), "changed key takes effect");
+
+    // Invalid key: one box under the application title, the output untouched.
+    SetText(edit1, L"zz");
+    Click(button1);
+    HWND box = app.WaitForMessageBox();
+    Check(box && TextOf(box) == title, "invalid key box captioned with the application title",
+          box ? TextOf(box) : L"no box");
+    Check(box && MessageBoxText(box) == L"'$zz' is not a valid integer value.", "invalid key text with the final \".\"",
+          box ? MessageBoxText(box) : L"");
+    Check(box && app.CloseMessageBox(box) && app.NoModalWindow(), "no second box after the invalid key");
+    Check(ReadBytes(output) == Xored(data, 0xA7), "invalid key leaves the output alone");
+    SetText(edit1, L"5A");
+
+    // Deleted source: one system-error box, no dialog.
+    ::DeleteFileW(dump.c_str());
+    Click(button1);
+    box = app.WaitForMessageBox();
+    const std::wstring missing = L"CreateFile error: " + SystemText(ERROR_FILE_NOT_FOUND);
+    Check(box && TextOf(box) == L"\x041E\x0448\x0438\x0431\x043A\x0430", "deleted source: box captioned \"Error\" (Russian)",
+          box ? TextOf(box) : L"no box");
+    Check(box && MessageBoxText(box).rfind(missing, 0) == 0, "deleted source: CreateFile error text",
+          box ? MessageBoxText(box) : L"");
+    Check(box && app.CloseMessageBox(box) && app.NoModalWindow(), "deleted source: no second box, no dialog");
+
+    // A source held open without sharing by another process.
+    WriteBytes(dump, data);
+    HANDLE held = ::CreateFileW(dump.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Click(button1);
+    box = app.WaitForMessageBox();
+    const std::wstring sharing = L"CreateFile error: " + SystemText(ERROR_SHARING_VIOLATION);
+    Check(box && MessageBoxText(box).rfind(sharing, 0) == 0, "held source: sharing-violation text",
+          box ? MessageBoxText(box) : L"");
+    if (box) app.CloseMessageBox(box);
+    ::CloseHandle(held);
+    Check(app.NoModalWindow() && ReadBytes(output) == Xored(data, 0xA7), "held source: one box, output untouched");
+
+    // A Cyrillic file name.
+    const std::wstring cyrillic = src + L"\\\x0414\x0430\x043C\x043F \x0434\x0430\x043D\x043D\x044B\x0445.dat";
+    const std::string other = Sample(5000, 2);
+    WriteBytes(cyrillic, other);
+    Check(app.Choose(cyrillic), "Cyrillic name chosen and shown", TextOf(edit2));
+    Click(button1);
+    Check(NewOutput(src + L"\\decode.dat", 0) == Xored(other, 0x5A), "Cyrillic name decoded beside it");
+
+    // A long decode: progress after half a second, Cancel keeps the old output.
+    const std::wstring big = large + L"\\large.bin", bigOutput = large + L"\\decode.bin";
+    HANDLE file = ::CreateFileW(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER size;
+    size.QuadPart = LONGLONG{16} << 30;  // sparse: costs nothing until read
+    ::SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+    ::SetEndOfFile(file);
+    ::CloseHandle(file);
+    WriteBytes(bigOutput, "previous output");
+    Check(app.Choose(big), "large file chosen");
+    auto isProgress = [](HWND h) { return ClassOf(h) == L"TProgressForm"; };
+    Click(button1);
+    HWND progress = app.WaitForWindow(isProgress);
+    Check(progress != nullptr, "progress window for a long decode");
+    if (progress) {
+      HWND cancel = ::GetDlgItem(progress, IDCANCEL);
+      Check(TextOf(cancel) == L"Cancel" && !::IsWindowEnabled(app.Main()), "progress has Cancel and is modal");
+      DWORD_PTR length = 0;
+      Check(::SendMessageTimeoutW(app.Main(), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 2000, &length) != 0,
+            "window answers during the decode");
+      Click(cancel);
+      Check(app.WaitGone(progress), "Cancel closes the progress window");
+      Sync(app.Main());
+      Check(ReadBytes(bigOutput) == "previous output", "Cancel keeps the old output");
+      Check(Entries(large) == std::vector<std::wstring>({L"decode.bin", L"large.bin"}) ||
+                Entries(large) == std::vector<std::wstring>({L"large.bin", L"decode.bin"}),
+            "Cancel leaves no temporary file", Join(Entries(large)));
+      Check(::IsWindowEnabled(app.Main()) != FALSE, "window usable after Cancel");
+    }
+
+    // Closing the window during a decode cancels it and ends the program.
+    Click(button1);
+    progress = app.WaitForWindow(isProgress);
+    Check(progress != nullptr, "progress window again");
+    ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    const DWORD code = app.WaitExit();
+    Check(code == 0, "closing during a decode ends the program with exit code 0", std::to_wstring(code));
+    Check(ReadBytes(bigOutput) == "previous output" && Entries(large).size() == 2,
+          "closing during a decode keeps the old output, no temporary file", Join(Entries(large)));
+    ::DeleteFileW(big.c_str());
+  }
+
+  {
+    App app;
+    Check(app.Start(exe, start), "window appears again");
+    ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    const DWORD code = app.WaitExit();
+    Check(code == 0, "closing the window: exit code 0", std::to_wstring(code));
+  }
+
+  std::printf("form1_driver: %d passed, %d failed\n", gPassed, gFailed);
+  return gFailed == 0 ? 0 : 1;
+}

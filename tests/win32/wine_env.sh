@@ -1,0 +1,21 @@
+# Sourced by the tests that run Windows programs. Joins the Wine session that
+# XORDECODE_WINE_SESSION names (see wine_session.sh; a test run starts one for
+# all its tests), or starts a private one that wine_env_cleanup ends.
+wine_env_session=${XORDECODE_WINE_SESSION:-}
+wine_env_private=
+if [ -z "$wine_env_session" ] || [ ! -f "$wine_env_session/env" ]; then
+  wine_env_private=$(mktemp -d)
+  wine_env_session=$wine_env_private
+  bash "$(dirname "${BASH_SOURCE[0]}")/wine_session.sh" start "$wine_env_session" || exit 1
+fi
+source "$wine_env_session/env"
+
+wine_env_cleanup() {
+  if [ -n "$wine_env_private" ]; then
+    bash "$(dirname "${BASH_SOURCE[0]}")/wine_session.sh" stop "$wine_env_private"
+    rm -rf "$wine_env_private"
+  fi
+}
+
+# A Linux path as Wine sees it (its Z: drive is the root).
+wine_path() { local p; p=$(realpath -m "$1"); printf 'Z:%s' "${p//\//\\}"; }
