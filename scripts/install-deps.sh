@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything xordecode needs to build, test and benchmark on Debian 12.
-# --windows adds the MinGW-w64 cross compiler and Wine for the Windows build.
+# --windows adds the MinGW-w64 cross compilers and Wine for the Windows builds.
 set -euo pipefail
 
 packages=(
@@ -12,6 +12,8 @@ packages=(
 
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64)
+  # The 32-bit build, and the fonts the Win32 window is laid out for.
+  packages+=(g++-mingw-w64-i686-posix fonts-wine)
 fi
 
 run_as_root() {

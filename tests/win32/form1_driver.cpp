@@ -83,20 +83,23 @@ void Sync(HWND hwnd) {
   ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
 }
 
+struct WindowSearch {
+  DWORD pid;
+  std::vector<HWND> found;
+};
+
+// A named CALLBACK: a lambda has the wrong calling convention on 32-bit Windows.
+BOOL CALLBACK CollectVisibleWindow(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(hwnd, &owner);
+  if (owner == search->pid && ::IsWindowVisible(hwnd)) search->found.push_back(hwnd);
+  return TRUE;
+}
+
 std::vector<HWND> VisibleTopWindows(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    std::vector<HWND> found;
-  } search{pid, {}};
-  ::EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(hwnd, &owner);
-        if (owner == s->pid && ::IsWindowVisible(hwnd)) s->found.push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{pid, {}};
+  ::EnumWindows(&CollectVisibleWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
