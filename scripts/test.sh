@@ -11,8 +11,9 @@ jobs=$(nproc)
 werror=OFF
 if [ -n "${CI:-}" ]; then werror=ON; fi
 
+# Its unit tests, too: they run under Wine from the Linux build's ctest.
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DXORDECODE_BUILD_UI=OFF -DXORDECODE_BUILD_TESTS=OFF -DXORDECODE_BUILD_BENCH=OFF -DXORDECODE_WERROR="$werror"
+  -DXORDECODE_BUILD_UI=OFF -DXORDECODE_BUILD_TESTS=ON -DXORDECODE_BUILD_BENCH=OFF -DXORDECODE_WERROR="$werror"
 cmake --build build-windows -j "$jobs"
 # The 32-bit build is compiled and linked only (this machine cannot run 32-bit code).
 cmake -S . -B build-windows-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release \
