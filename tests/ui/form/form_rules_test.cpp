@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -12,6 +13,7 @@ struct TitleCase {
   const char* exePath;
   const char* title;
 };
+void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.exePath << " -> " << c.title; }
 
 class ApplicationTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
@@ -58,6 +60,7 @@ struct PathCase {
   const char* folder;
   const char* fileName;
 };
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.path; }
 
 class PathPartsTest : public ::testing::TestWithParam<PathCase> {};
 

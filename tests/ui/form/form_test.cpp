@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -176,6 +177,7 @@ struct RaisedCase {
   std::function<void()> raise;
   const char* shown;
 };
+void PrintTo(const RaisedCase& c, std::ostream* out) { *out << c.shown; }
 
 class RaisedErrorTest : public FormTest, public ::testing::WithParamInterface<RaisedCase> {};
 
