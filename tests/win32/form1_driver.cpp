@@ -463,6 +463,11 @@ int wmain(int argc, wchar_t** argv) {
     ::CloseHandle(held);
     Check(app.NoModalWindow() && ReadBytes(output) == Xored(data, 0xA7), "held source: one box, output untouched");
 
+    // A typed name of a file that does not exist is accepted as the choice.
+    const std::wstring notThere = src + L"\\not-there.bin";
+    Check(app.Choose(notThere) && app.NoModalWindow() && !Exists(notThere), "a missing file's name is accepted",
+          TextOf(edit2));
+
     // A Cyrillic file name.
     const std::wstring cyrillic = src + L"\\\x0414\x0430\x043C\x043F \x0434\x0430\x043D\x043D\x044B\x0445.dat";
     const std::string other = Sample(5000, 2);
