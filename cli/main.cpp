@@ -145,11 +145,15 @@ int main(int argc, char** argv) {
     outputPath = output;
 
   ProgressLine progress;
-  auto printError = [&progress](const std::string& message) {
+  // A failed file operation names its file the usual way, "text: path".
+  auto printError = [&progress](const std::string& message, const std::string& path = {}) {
     progress.Clear();
-    std::cerr << message << '\n';
+    std::cerr << message;
+    if (!path.empty()) std::cerr << ": " << path;
+    std::cerr << '\n';
   };
-  decoding::DecodeCallbacks callbacks{printError, std::ref(progress)};
+  decoding::DecodeCallbacks callbacks{[&printError](const std::string& message, const std::string& path) { printError(message, path); },
+                                     std::ref(progress)};
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
   try {

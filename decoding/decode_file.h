@@ -18,8 +18,10 @@ enum class DecodeStatus {
   kCancelled,  // the progress callback asked to stop; the old output is intact
 };
 
-// Shows "prefix + system text" to the user (an error box, a line on stderr).
-using SystemErrorReporter = std::function<void(const std::string& message)>;
+// Shows a failed file operation to the user (an error box, a line on stderr):
+// message is "prefix + system text", path the full path of the file that
+// failed, empty for standard input or output.
+using SystemErrorReporter = std::function<void(const std::string& message, const std::string& path)>;
 // Told the bytes done and the total (0 when unknown) after each block;
 // returning false cancels the operation.
 using ProgressCallback = std::function<bool(std::uint64_t done, std::uint64_t total)>;
@@ -32,8 +34,10 @@ struct DecodeCallbacks {
 // Bytes read, transformed and written per step; bounds the memory used.
 inline constexpr std::size_t kDecodeBlockSize = std::size_t{1} << 20;
 
-// Passes prefix + the system's text for ec to report (if set).
-void ReportSystemError(std::string_view prefix, const std::error_code& ec, const SystemErrorReporter& report);
+// Passes prefix + the system's text for ec, and the full path of the file
+// that failed (empty for none), to report (if set).
+void ReportSystemError(std::string_view prefix, const std::error_code& ec, const std::string& path,
+                       const SystemErrorReporter& report);
 
 // Decodes sourcePath with keyText into DecodedFileName(sourcePath) in the
 // current directory. Throws ConversionError for an invalid key, before any

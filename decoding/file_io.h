@@ -29,6 +29,10 @@ std::error_code make_error_code(FileErrc e) noexcept;
 // empty when the system has none.
 std::string SystemErrorText(const std::error_code& ec);
 
+// path made absolute against the current directory, as the system would
+// resolve it for an open (links are not followed); path itself on failure.
+std::string AbsolutePath(const std::string& path);
+
 // Memory for one block of I/O, laid out for the fewest page faults: where the
 // system offers huge pages, one fault maps all of it.
 class IoBuffer {

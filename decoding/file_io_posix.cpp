@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace decoding::fileio {
@@ -47,6 +48,36 @@ void SyncDirectory(const std::string& directory, std::error_code& ec) {
 }  // namespace
 
 std::string SystemErrorText(const std::error_code& ec) { return TrimSystemText(ec.message()); }
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::string joined;
+  if (path.front() == '/') {
+    joined = path;
+  } else {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) return path;
+    joined = cwd;
+    std::free(cwd);
+    joined += '/';
+    joined += path;
+  }
+  // Only "." parts and doubled slashes go: ".." after a link would name
+  // another folder than the one the kernel resolves.
+  std::string shown;
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    std::size_t end = joined.find('/', start);
+    if (end == std::string::npos) end = joined.size();
+    const std::string_view part(joined.data() + start, end - start);
+    if (!part.empty() && part != ".") {
+      shown += '/';
+      shown += part;
+    }
+    start = end + 1;
+  }
+  return shown.empty() ? "/" : shown;
+}
 
 // ---- IoBuffer ----
 

@@ -52,6 +52,17 @@ std::string SystemErrorText(const std::error_code& ec) {
   return TrimSystemText(Narrow(std::wstring_view(buffer, n)));
 }
 
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  const std::wstring wide = Widen(path);
+  DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  return Narrow(full.data(), static_cast<int>(n));
+}
+
 // ---- IoBuffer ----
 
 IoBuffer::IoBuffer(std::size_t size) : data_(new std::uint8_t[size == 0 ? 1 : size]), size_(size) {}

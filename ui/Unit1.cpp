@@ -17,9 +17,13 @@ QString SourceFileName;
 namespace {
 
 // A failed file operation: the prefix and the system's text under the fixed
-// caption. Application-modal, so no second decode can start behind it.
-void ShowSystemError(const std::string& message) {
-  QMessageBox::critical(nullptr, QString::fromUtf8(decoding::kErrorBoxCaption), QString::fromStdString(message));
+// caption, and the file that failed on a line of its own, since the same text
+// can come from the source or the output. Application-modal, so no second
+// decode can start behind it.
+void ShowSystemError(const std::string& message, const std::string& path) {
+  QString text = QString::fromStdString(message);
+  if (!path.empty()) text += u'\n' + QDir::toNativeSeparators(QString::fromStdString(path));
+  QMessageBox::critical(nullptr, QString::fromUtf8(decoding::kErrorBoxCaption), text);
 }
 
 }  // namespace

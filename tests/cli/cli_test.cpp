@@ -112,8 +112,14 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
   const std::vector<ErrorCase> cases = {
       {{"zz", source()}, 1, "'$zz' is not a valid integer value.\n"},
       {{"", source()}, 1, "'$' is not a valid integer value.\n"},
-      {{"5A", (dir_ / "missing.JPG").string()}, 1, "CreateFile error: No such file or directory\n"},
-      {{"5A", dir_.path().string()}, 1, "CreateFile error: Is a directory\n"},
+      {{"5A", (dir_ / "missing.JPG").string()},
+       1,
+       "CreateFile error: No such file or directory: " + (dir_ / "missing.JPG").string() + "\n"},
+      {{"5A", dir_.path().string()}, 1, "CreateFile error: Is a directory: " + dir_.path().string() + "\n"},
+      // A relative name is shown in full, resolved against the current directory.
+      {{"5A", "./sub/../nothere.bin"},
+       1,
+       "CreateFile error: No such file or directory: " + (dir_ / "sub/../nothere.bin").string() + "\n"},
       {{"5A"}, 2, "SOURCE is required"},
       {{"--no-such-option", "5A", source()}, 2, "The following argument was not expected"},
   };
@@ -174,7 +180,7 @@ TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
                                 "inject=read:error=EIO:when=2", XORDECODE_CLI, "5A", source()});
   if (run.err.rfind("strace: ", 0) == 0) GTEST_SKIP() << "strace cannot trace here: " << run.err;
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "ReadFile error: Input/output error\n");
+  EXPECT_EQ(run.err, "ReadFile error: Input/output error: " + source() + "\n");
   EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old");
   EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
 }

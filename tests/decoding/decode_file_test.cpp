@@ -52,7 +52,11 @@ class DecodeFileTest : public ::testing::Test {
     return DecodeFile(source.string(), key, callbacks());
   }
   DecodeCallbacks callbacks() {
-    return {[this](const std::string& message) { messages_.push_back(message); }, progress_};
+    return {[this](const std::string& message, const std::string& path) {
+              messages_.push_back(message);
+              paths_.push_back(path);
+            },
+            progress_};
   }
 
   // Fails the nth call (1-based) of op with error.
@@ -67,6 +71,7 @@ class DecodeFileTest : public ::testing::Test {
   testsupport::TempDir temp_;
   std::optional<testsupport::CurrentDir> cwd_;
   std::vector<std::string> messages_;
+  std::vector<std::string> paths_;  // the file each message names
   decoding::ProgressCallback progress_;
   int heldLock_ = -1;
 };
@@ -152,10 +157,12 @@ TEST_F(DecodeFileTest, CancelLeavesTheOldOutputAndNoTemporaryFile) {
 // Every way the operation can fail: the message names the failing step, the
 // earlier output survives byte for byte, and no temporary file is left.
 class DecodeFileFailureTest;
+enum class FailingFile { kSource, kOutput };
 struct FailureCase {
   std::string name;
   std::function<void(DecodeFileFailureTest&, const fs::path& source)> arrange;
   std::string expectedMessage;
+  FailingFile named;  // the file whose full path the message must give
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -180,6 +187,9 @@ TEST_P(DecodeFileFailureTest, ReportsTheFailureAndKeepsTheOldOutput) {
 
   EXPECT_EQ(Decode(source, "5A"), DecodeStatus::kFailed);
   EXPECT_EQ(messages_, std::vector<std::string>{c.expectedMessage});
+  const fs::path named =
+      c.named == FailingFile::kSource ? fs::canonical(sourceDir()) / "input.bin" : fs::canonical(workDir()) / "decode.bin";
+  EXPECT_EQ(paths_, std::vector<std::string>{named.string()});
   if (fs::is_regular_file(workDir() / "decode.bin")) {
     EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), "the previous output");
   }
@@ -190,49 +200,49 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DecodeFileFailureTest,
     ::testing::Values(
         FailureCase{"MissingSource", [](auto&, const fs::path& s) { fs::remove(s); },
-                    "CreateFile error: No such file or directory"},
+                    "CreateFile error: No such file or directory", FailingFile::kSource},
         FailureCase{"FolderAsSource",
                     [](auto&, const fs::path& s) {
                       fs::remove(s);
                       fs::create_directory(s);
                     },
-                    "CreateFile error: Is a directory"},
+                    "CreateFile error: Is a directory", FailingFile::kSource},
         FailureCase{"FifoAsSource",
                     [](auto&, const fs::path& s) {
                       fs::remove(s);
                       ASSERT_EQ(::mkfifo(s.c_str(), 0644), 0);
                     },
-                    "CreateFile error: Not a regular file"},
+                    "CreateFile error: Not a regular file", FailingFile::kSource},
         FailureCase{"SourceHeldByAnotherDecode",
                     [](DecodeFileFailureTest& t, const fs::path& s) { t.HoldLock(s); },
-                    "CreateFile error: Device or resource busy"},
+                    "CreateFile error: Device or resource busy", FailingFile::kSource},
         FailureCase{"OutputNameIsAFolder",
                     [](DecodeFileFailureTest& t, const fs::path&) {
                       fs::remove(t.work() / "decode.bin");
                       fs::create_directory(t.work() / "decode.bin");
                     },
-                    "CreateFile error: Is a directory"},
+                    "CreateFile error: Is a directory", FailingFile::kOutput},
         FailureCase{"OutputCannotBeCreated",
                     [](DecodeFileFailureTest& t, const fs::path&) {
                       t.Fail(FileOperation::kCreateOutput, 1, std::errc::read_only_file_system);
                     },
-                    "CreateFile error: Read-only file system"},
+                    "CreateFile error: Read-only file system", FailingFile::kOutput},
         FailureCase{"SecondReadFails",
                     [](DecodeFileFailureTest& t, const fs::path&) { t.Fail(FileOperation::kRead, 2, std::errc::io_error); },
-                    "ReadFile error: Input/output error"},
+                    "ReadFile error: Input/output error", FailingFile::kSource},
         FailureCase{"SecondWriteFails",
                     [](DecodeFileFailureTest& t, const fs::path&) {
                       t.Fail(FileOperation::kWrite, 2, std::errc::no_space_on_device);
                     },
-                    "WriteFile error: No space left on device"},
+                    "WriteFile error: No space left on device", FailingFile::kOutput},
         FailureCase{"FlushFails",
                     [](DecodeFileFailureTest& t, const fs::path&) { t.Fail(FileOperation::kFlush, 1, std::errc::io_error); },
-                    "WriteFile error: Input/output error"},
+                    "WriteFile error: Input/output error", FailingFile::kOutput},
         FailureCase{"ReplacingTheOutputFails",
                     [](DecodeFileFailureTest& t, const fs::path&) {
                       t.Fail(FileOperation::kPublish, 1, std::errc::permission_denied);
                     },
-                    "CreateFile error: Permission denied"}),
+                    "CreateFile error: Permission denied", FailingFile::kOutput}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // A real full disk: the working folder is a tiny tmpfs in a private mount

@@ -353,7 +353,9 @@ class Form1Test : public QObject {
     Click(form, "Button1");  // the choice stands: no dialog, an error box
     QCOMPARE(responder.Pending(), 0);
     const std::string systemText = decoding::fileio::SystemErrorText(std::make_error_code(error));
-    QCOMPARE(box.text, QString::fromStdString(std::string(decoding::kCreateFileErrorPrefix) + systemText));
+    // The system's text, then the full path of the file that failed on a line of its own.
+    QCOMPARE(box.text, QString::fromStdString(std::string(decoding::kCreateFileErrorPrefix) + systemText) + u'\n' +
+                           QDir::toNativeSeparators(source));
     QCOMPARE(box.title, QStringLiteral("Ошибка"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, 1);
