@@ -60,7 +60,7 @@ std::string AbsolutePath(const std::string& path) {
   std::wstring full(n, L'\0');
   n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
   if (n == 0 || n >= full.size()) return path;
-  return Narrow(full.data(), static_cast<int>(n));
+  return Narrow(std::wstring_view(full.data(), n));
 }
 
 // ---- IoBuffer ----

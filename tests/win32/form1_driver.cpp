@@ -447,7 +447,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring missing = L"CreateFile error: " + SystemText(ERROR_FILE_NOT_FOUND);
     Check(box && TextOf(box) == L"\x041E\x0448\x0438\x0431\x043A\x0430", "deleted source: box captioned \"Error\" (Russian)",
           box ? TextOf(box) : L"no box");
-    Check(box && MessageBoxText(box).rfind(missing, 0) == 0, "deleted source: CreateFile error text",
+    Check(box && MessageBoxText(box) == missing + L"\n" + dump, "deleted source: CreateFile error text and the file",
           box ? MessageBoxText(box) : L"");
     Check(box && app.CloseMessageBox(box) && app.NoModalWindow(), "deleted source: no second box, no dialog");
 
@@ -457,7 +457,7 @@ int wmain(int argc, wchar_t** argv) {
     Click(button1);
     box = app.WaitForMessageBox();
     const std::wstring sharing = L"CreateFile error: " + SystemText(ERROR_SHARING_VIOLATION);
-    Check(box && MessageBoxText(box).rfind(sharing, 0) == 0, "held source: sharing-violation text",
+    Check(box && MessageBoxText(box) == sharing + L"\n" + dump, "held source: sharing-violation text and the file",
           box ? MessageBoxText(box) : L"");
     if (box) app.CloseMessageBox(box);
     ::CloseHandle(held);

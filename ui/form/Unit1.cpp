@@ -68,10 +68,7 @@ decoding::DecodeStatus TForm1::DecodeSource(const std::string& keyText) {
     const bool goOn = view_.UpdateProgress(form::ProgressPercent(done, total));
     return goOn && !cancelRequested_;  // a close request may have come meanwhile
   };
-  // Takes the failing file's path too where the core passes one.
-  auto report = [this](const std::string& message, const auto&... path) {
-    ShowSystemError(message, std::string(path...));
-  };
+  auto report = [this](const std::string& message, const std::string& path) { ShowSystemError(message, path); };
   return decoding::DecodeFile(SourceFileName, keyText, {.reportSystemError = report, .progress = progress});
 }
 

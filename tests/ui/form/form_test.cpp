@@ -156,8 +156,13 @@ TEST_F(FormTest, DeletedSourceGivesOneSystemErrorBoxAndNoDialog) {
 
   ASSERT_EQ(view_.boxes.size(), 1u);  // no second box after the failed open
   EXPECT_EQ(view_.boxes[0].caption, kSystemErrorCaption);
-  EXPECT_EQ(view_.boxes[0].text.rfind("CreateFile error: ", 0), 0u) << view_.boxes[0].text;
-  EXPECT_GT(view_.boxes[0].text.size(), std::string("CreateFile error: ").size());  // the system's text follows
+  // "CreateFile error: " + the system's text, then the file on a line of its own.
+  const std::string& text = view_.boxes[0].text;
+  const std::size_t newline = text.find('\n');
+  ASSERT_NE(newline, std::string::npos) << text;
+  EXPECT_EQ(text.rfind("CreateFile error: ", 0), 0u) << text;
+  EXPECT_GT(newline, std::string("CreateFile error: ").size()) << text;
+  EXPECT_EQ(text.substr(newline + 1), SourceFileName);
   EXPECT_EQ(view_.dialogsOpenedWith.size(), 1u);
   EXPECT_TRUE(TemporaryFilesIn(sourceDir()).empty());
 }
