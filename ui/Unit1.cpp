@@ -1,9 +1,13 @@
 #include "ui/Unit1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
+#include <QMargins>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
 
 #include <string>
@@ -11,6 +15,7 @@
 #include "decoding/decode_file.h"
 #include "decoding/messages.h"
 #include "ui/decode_progress.h"
+#include "ui/window_placement.h"
 
 QString SourceFileName;
 
@@ -22,13 +27,27 @@ void ShowSystemError(const std::string& message) {
   QMessageBox::critical(nullptr, QString::fromUtf8(decoding::kErrorBoxCaption), QString::fromStdString(message));
 }
 
+// Room for a window manager's frame around a window not yet shown, whose
+// frame is still unknown: a title bar and thin borders, generously.
+constexpr QMargins kFrameAllowance(8, 32, 8, 8);
+
+QRect AvailableArea(const QWidget& w) {
+  const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), OpenDialog1(this) {
   ui.setupUi(this);
   // A top-level widget's position is not applied by setupUi; the form keeps it
   // as a property so that all of the layout stays in Form1.ui.
-  move(property("designedPosition").toPoint());
+  // Where it was designed, unless (at a high scale factor) that would put it
+  // past the screen's edge.
+  const QRect area = AvailableArea(*this);
+  const QPoint designed = property("designedPosition").toPoint();
+  move(area.isEmpty() ? designed
+                      : KeptInside(QRect(designed, size().grownBy(kFrameAllowance)), area));
 
   // Any name may be confirmed, also one typed for a file that does not exist.
   OpenDialog1.setFileMode(QFileDialog::AnyFile);
@@ -45,7 +64,35 @@ bool TForm1::ExecuteOpenDialog() {
   // The dialog opens with the last confirmed name filled in, also after a
   // cancelled run in which the user wandered elsewhere.
   if (!SourceFileName.isEmpty()) OpenDialog1.selectFile(QDir::fromNativeSeparators(SourceFileName));
-  if (OpenDialog1.exec() != QDialog::Accepted) return false;
+
+  // Beside the window rather than centred over it, where its file list would
+  // lie under the buttons that opened it; and no larger than the screen.
+  const QRect area = AvailableArea(*this);
+  if (!area.isEmpty()) {
+    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
+                                                  geometry().top() - frameGeometry().top(),
+                                                  frameGeometry().right() - geometry().right(),
+                                                  frameGeometry().bottom() - geometry().bottom())
+                                       : kFrameAllowance;
+    QSize size = OpenDialog1.testAttribute(Qt::WA_Resized) ? OpenDialog1.size() : OpenDialog1.sizeHint();
+    size = size.boundedTo(area.size().shrunkBy(frame));
+    OpenDialog1.resize(size);
+    const QRect owner = isVisible() ? frameGeometry() : QRect(pos(), this->size().grownBy(frame));
+    OpenDialog1.move(PlaceBeside(size.grownBy(frame), owner, area));
+  }
+
+  strayClicks.Guard(&OpenDialog1);
+  const int result = OpenDialog1.exec();
+  strayClicks.Guard(nullptr);
+
+  // Enter in the name box can leave the name completer's popup open after the
+  // dialog has closed; it would take the next click and key press.
+  for (QCompleter* completer : OpenDialog1.findChildren<QCompleter*>()) {
+    if (completer->popup()) completer->popup()->hide();
+  }
+  activateWindow();
+
+  if (result != QDialog::Accepted) return false;
   const QStringList chosen = OpenDialog1.selectedFiles();
   if (chosen.isEmpty()) return false;
 
