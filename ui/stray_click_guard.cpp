@@ -20,7 +20,8 @@ bool StrayClickGuard::InDialog(const QObject* watched) const {
 
 bool StrayClickGuard::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {  // the second press of a double-click may come as this alone
       // Only the widget deliveries count: the same press also passes here on
       // its way through the native window and up the parent chain.
       if (!watched->isWidgetType()) return false;
@@ -44,7 +45,6 @@ bool StrayClickGuard::eventFilter(QObject* watched, QEvent* event) {
       return dropping_ && InDialog(watched);
     }
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
       return dropping_ && InDialog(watched);
     case QEvent::MouseMove:  // a drag that began with a dropped press
       return dropping_ && static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton && InDialog(watched);

@@ -391,7 +391,11 @@ def stray_clicks_where_dialog_must_cover_window(p):
     ten_files(p.folder)
     run("xdotool", "windowmove", str(p.win), "330", "330")
     poll("the window to move", lambda: geometry(p.win)[1] > 300)
-    for button, times in ((CREATE_FILE, 2), (CHOOSE, 3)):
+    # Where a click lands in the list depends on where in the button it hit:
+    # several points of each button, so that some hit the middle of a name.
+    rounds = [((CREATE_FILE[0], y), 2) for y in (59, 65, 71, 77)]
+    rounds += [((CHOOSE[0], y), 3) for y in (11, 16, 21, 25)]
+    for button, times in rounds:
         p.click(button, times)
         dialog = p.dialog()
         dx, dy, dw, dh = geometry(dialog)
