@@ -82,6 +82,13 @@ def geometry(win):
             int(info["Width"]), int(info["Height"]))
 
 
+def overlap(a, b, margin=0):
+    """Whether two client rectangles (x, y, w, h), each grown by margin for
+    its frame, overlap."""
+    return (a[0] - margin < b[0] + b[2] + margin and b[0] - margin < a[0] + a[2] + margin and
+            a[1] - margin < b[1] + b[3] + margin and b[1] - margin < a[1] + a[3] + margin)
+
+
 def xor(data, key):
     return bytes(b ^ key for b in data)
 
@@ -260,7 +267,8 @@ def stray_clicks_choose_nothing(p):
     ten_files(p.folder)
     for button, times in ((CREATE_FILE, 2), (CHOOSE, 3), (CREATE_FILE, 3), (CHOOSE, 2)):
         p.click(button, times)
-        p.dialog()
+        if overlap(geometry(p.dialog()), geometry(p.win), margin=10):
+            raise Failure("the dialog lies over the window, where the clicks land")
         p.keys("Escape")
         p.no_dialog()
         # Still nothing chosen: "Create File" opens the dialog again.
@@ -398,9 +406,7 @@ def stray_clicks_where_dialog_must_cover_window(p):
     for button, times in rounds:
         p.click(button, times)
         dialog = p.dialog()
-        dx, dy, dw, dh = geometry(dialog)
-        wx, wy, ww, wh = geometry(p.win)
-        if dx > wx + ww or dx + dw < wx or dy > wy + wh or dy + dh < wy:
+        if not overlap(geometry(dialog), geometry(p.win)):
             raise Failure("the dialog does not cover the window: nothing is tested")
         p.keys("Escape")
         p.no_dialog()
