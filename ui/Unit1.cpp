@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMargins>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStringList>
 
@@ -41,9 +42,8 @@ QRect AvailableArea(const QWidget& w) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent), OpenDialog1(this) {
   ui.setupUi(this);
   // A top-level widget's position is not applied by setupUi; the form keeps it
-  // as a property so that all of the layout stays in Form1.ui.
-  // Where it was designed, unless (at a high scale factor) that would put it
-  // past the screen's edge.
+  // as a property so that all of the layout stays in Form1.ui. It goes where
+  // it was designed unless (at a high scale factor) that is past the screen's edge.
   const QRect area = AvailableArea(*this);
   const QPoint designed = property("designedPosition").toPoint();
   move(area.isEmpty() ? designed
@@ -111,18 +111,22 @@ bool BlockedByModalWindow() { return QApplication::activeModalWidget() != nullpt
 }  // namespace
 
 void TForm1::Button2Click() {
-  if (BlockedByModalWindow()) return;
+  if (BlockedByModalWindow() || decoding) return;
   ExecuteOpenDialog();
   ui.Edit2->setText(SourceFileName);  // a cancelled dialog shows the old choice again
 }
 
 void TForm1::Button1Click() {
-  if (BlockedByModalWindow()) return;
+  if (BlockedByModalWindow() || decoding) return;
   if (SourceFileName.isEmpty()) {
     if (ExecuteOpenDialog()) ui.Edit2->setText(SourceFileName);
     return;  // this click only chooses; the next one decodes
   }
 
+  // The progress dialog is not modal: a click queued before the decode began
+  // would otherwise run inside it, while its events are handled.
+  decoding = true;
+  const QScopeGuard done([this] { decoding = false; });
   DecodeProgress progress(this, tr("Decoding %1").arg(QFileInfo(SourceFileName).fileName()));
   // An invalid key raises ConversionError; it is deliberately not caught here
   // but shown by the application's error display.

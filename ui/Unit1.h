@@ -31,4 +31,5 @@ class TForm1 : public QWidget {
   Ui::Form1 ui;  // Edit1, Button1, Edit2, Label1, Button2, all from Form1.ui
   QFileDialog OpenDialog1;
   StrayClickGuard strayClicks;
+  bool decoding = false;  // Button1Click is running a decode
 };

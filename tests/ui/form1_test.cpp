@@ -463,6 +463,11 @@ class Form1Test : public QObject {
       QTest::keyClicks(Edit(form, "Edit1"), QStringLiteral("7"));
       QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
       keyDuringDecode = Edit(form, "Edit1")->text();
+      // Clicks that reach the commands anyway (queued before the decode) run
+      // here, inside the decode's event handling, and must do nothing.
+      Button(form, "Button1")->click();
+      Button(form, "Button2")->click();
+      QCoreApplication::processEvents();
       auto* cancel = progress->findChild<QPushButton*>();
       QVERIFY(cancel);
       QTest::mouseClick(cancel, Qt::LeftButton);
