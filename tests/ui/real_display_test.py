@@ -99,8 +99,10 @@ class Program:
     def __init__(self, exe, folder, env=None):
         self.folder = folder
         self.scale = float((env or {}).get("QT_SCALE_FACTOR", 1))
+        # Kept in a file: a pipe nobody reads could fill up and stop the program.
+        self.log = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([exe], cwd=folder, env=dict(ENV, **(env or {})),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                     stdout=self.log, stderr=subprocess.STDOUT)
         self.win = poll("the main window", lambda: self._main_window())
         # The window manager maps the frame after the client; wait for both.
         poll("the main window to be viewable", lambda: "IsViewable" in run("xwininfo", "-id", str(self.win)))
@@ -178,6 +180,10 @@ class Program:
         self.dialog()
         self.keys("Escape")
         self.no_dialog()
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
 
     def stop(self):
         if self.proc.poll() is None:
@@ -544,6 +550,8 @@ def main():
                 print(f"FAIL {scenario.__name__}: {e} (screenshot {shot})", flush=True)
                 if not isinstance(e, Failure):
                     traceback.print_exc()
+                if p:
+                    print("program output (end):\n" + p.output()[-3000:], flush=True)
                 failed.append(scenario.__name__)
             finally:
                 if p:
