@@ -89,6 +89,18 @@ def overlap(a, b, margin=0):
             a[1] - margin < b[1] + b[3] + margin and b[1] - margin < a[1] + a[3] + margin)
 
 
+def pointer_clicks(x, y, times):
+    """Moves the pointer and clicks as a person does: with times > 1 a fast
+    multi-click. One xdotool process, so that a busy machine cannot stretch
+    a double-click into two single clicks."""
+    args = ["xdotool", "mousemove", str(x), str(y), "sleep", "0.1"]
+    for i in range(times):
+        if i:
+            args += ["sleep", "0.06"]
+        args += ["mousedown", "1", "sleep", "0.05" if times > 1 else "0.15", "mouseup", "1"]
+    run(*args)
+
+
 def xor(data, key):
     return bytes(b ^ key for b in data)
 
@@ -124,14 +136,7 @@ class Program:
         """Clicks client coordinates of win (the main window by default):
         the way a person does, with times > 1 a fast multi-click."""
         x, y = geometry(win or self.win)[:2]
-        run("xdotool", "mousemove", str(x + round(where[0] * self.scale)), str(y + round(where[1] * self.scale)))
-        time.sleep(0.1)
-        for i in range(times):
-            if i:
-                time.sleep(0.06)
-            run("xdotool", "mousedown", "1")
-            time.sleep(0.05 if times > 1 else 0.15)
-            run("xdotool", "mouseup", "1")
+        pointer_clicks(x + round(where[0] * self.scale), y + round(where[1] * self.scale), times)
 
     def keys(self, *names):
         run("xdotool", "key", "--delay", "40", *names)
@@ -161,11 +166,7 @@ class Program:
     def close_box(self):
         """Clicks the window manager's close button of the main window."""
         x, y, w, _ = geometry(self.win)
-        run("xdotool", "mousemove", str(x + w - 11), str(y - 10))
-        time.sleep(0.1)
-        run("xdotool", "mousedown", "1")
-        time.sleep(0.15)
-        run("xdotool", "mouseup", "1")
+        pointer_clicks(x + w - 11, y - 10, 1)
 
     def wait_exit(self, timeout=WAIT):
         try:
@@ -390,12 +391,7 @@ def deliberate_double_click(p, where, win):
     x, y = geometry(win)[:2]
     run("xdotool", "mousemove", str(x + where[0]), str(y + where[1]))
     time.sleep(0.3)
-    for i in range(2):
-        if i:
-            time.sleep(0.06)
-        run("xdotool", "mousedown", "1")
-        time.sleep(0.05)
-        run("xdotool", "mouseup", "1")
+    pointer_clicks(x + where[0], y + where[1], 2)
 
 
 def stray_clicks_where_dialog_must_cover_window(p):
