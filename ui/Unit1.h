@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/stray_click_guard.h"
 #include "ui_Form1.h"
 
 // The full path last confirmed in OpenDialog1: empty until the first
@@ -29,4 +30,6 @@ class TForm1 : public QWidget {
 
   Ui::Form1 ui;  // Edit1, Button1, Edit2, Label1, Button2, all from Form1.ui
   QFileDialog OpenDialog1;
+  StrayClickGuard strayClicks;
+  bool decoding = false;  // Button1Click is running a decode
 };

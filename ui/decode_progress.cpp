@@ -1,11 +1,43 @@
 #include "ui/decode_progress.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <utility>
 
-DecodeProgress::DecodeProgress(QWidget* owner, QString label) : owner_(owner), label_(std::move(label)) {
+DecodeProgress::OwnerGuard::OwnerGuard(QWidget* owner) : owner_(owner) { qApp->installEventFilter(this); }
+
+DecodeProgress::OwnerGuard::~OwnerGuard() {
+  qApp->removeEventFilter(this);
+  // Queued: the command that ran the decode finishes first.
+  if (closeRequested && owner_) QMetaObject::invokeMethod(owner_.data(), &QWidget::close, Qt::QueuedConnection);
+}
+
+bool DecodeProgress::OwnerGuard::eventFilter(QObject* watched, QEvent* event) {
+  if (!owner_ || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != owner_) return false;
+  switch (event->type()) {
+    case QEvent::Close:
+      closeRequested = true;
+      event->ignore();
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+      return true;  // no second command while this one runs
+    default:
+      return false;
+  }
+}
+
+DecodeProgress::DecodeProgress(QWidget* owner, QString label)
+    : owner_(owner), guard_(owner), label_(std::move(label)) {
   clock_.start();
 }
 
@@ -24,9 +56,8 @@ bool DecodeProgress::Update(std::uint64_t done, std::uint64_t total) {
   if (!dialog_) {
     dialog_ = std::make_unique<QProgressDialog>(label_, QProgressDialog::tr("Cancel"), 0, 100, owner_.data());
     if (owner_) dialog_->setWindowTitle(owner_->windowTitle());
-    // Modal to the whole application: the events handled below must not start
-    // another command while this one is still running.
-    dialog_->setWindowModality(Qt::ApplicationModal);
+    // Not modal (see OwnerGuard): the owner's close box must still reach it.
+    dialog_->setWindowModality(Qt::NonModal);
     dialog_->setMinimumDuration(0);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
@@ -40,5 +71,5 @@ bool DecodeProgress::Update(std::uint64_t done, std::uint64_t total) {
     dialog_->setValue(static_cast<int>(std::min<std::uint64_t>(done * 100 / total, 100)));
   }
   QCoreApplication::processEvents();
-  return !dialog_->wasCanceled();
+  return !dialog_->wasCanceled() && !guard_.closeRequested;
 }

@@ -1,9 +1,11 @@
 // Progress of a decode as the window shows it: nothing for a quick one; for
-// one that takes a while, a modal dialog with the percentage and Cancel,
-// which also keeps the window painted.
+// one that takes a while, a dialog with the percentage and Cancel, which also
+// keeps the window painted. Meanwhile the window takes no input, and its close
+// box cancels the decode and then closes it.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QString>
@@ -22,6 +24,7 @@ class DecodeProgress {
 
   // owner: the window the dialog belongs to; label: the dialog's text.
   DecodeProgress(QWidget* owner, QString label);
+  // Closes the owner if that was asked for during the decode.
   ~DecodeProgress();
   DecodeProgress(const DecodeProgress&) = delete;
   DecodeProgress& operator=(const DecodeProgress&) = delete;
@@ -32,7 +35,24 @@ class DecodeProgress {
  private:
   bool Update(std::uint64_t done, std::uint64_t total);
 
+  // The owner is not blocked by a modal dialog, because a modal dialog would
+  // also swallow the owner's close box; instead this drops the owner's input
+  // and turns its close into a cancel.
+  class OwnerGuard : public QObject {
+   public:
+    explicit OwnerGuard(QWidget* owner);
+    ~OwnerGuard() override;
+    bool closeRequested = false;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+   private:
+    QPointer<QWidget> owner_;
+  };
+
   QPointer<QWidget> owner_;
+  OwnerGuard guard_;
   QString label_;
   QElapsedTimer clock_;
   qint64 nextUpdateMs_ = kShowDelayMs;

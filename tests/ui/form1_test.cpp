@@ -455,13 +455,21 @@ class Form1Test : public QObject {
     Click(form, "Button2");
 
     int percent = -1, maximum = -1;
-    Qt::WindowModality modality = Qt::NonModal;
+    QString keyDuringDecode;
     responder.Expect([&](QWidget* w) {
       auto* progress = qobject_cast<QProgressDialog*>(w);
       QVERIFY2(progress, w->metaObject()->className());
       percent = progress->value();
       maximum = progress->maximum();
-      modality = progress->windowModality();
+      // The window takes no input meanwhile: no typing, no second command.
+      QTest::keyClicks(Edit(form, "Edit1"), QStringLiteral("7"));
+      QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+      keyDuringDecode = Edit(form, "Edit1")->text();
+      // Clicks that reach the commands anyway (queued before the decode) run
+      // here, inside the decode's event handling, and must do nothing.
+      Button(form, "Button1")->click();
+      Button(form, "Button2")->click();
+      QCoreApplication::processEvents();
       auto* cancel = progress->findChild<QPushButton*>();
       QVERIFY(cancel);
       QTest::mouseClick(cancel, Qt::LeftButton);
@@ -470,7 +478,7 @@ class Form1Test : public QObject {
     QCOMPARE(responder.Pending(), 0);
     QCOMPARE(maximum, 100);
     QVERIFY2(percent > 0 && percent < 100, qPrintable(QString::number(percent)));
-    QCOMPARE(modality, Qt::ApplicationModal);
+    QCOMPARE(keyDuringDecode, QStringLiteral("5A"));
     QCOMPARE(ReadFile(Canonical(dir.path()) + QStringLiteral("/decode.bin")), QByteArray("previous output"));
     QCOMPARE(Entries(dir.path()), (QStringList{"decode.bin", "large.bin"}));
     QVERIFY(!form.findChild<QProgressDialog*>());

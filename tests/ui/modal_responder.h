@@ -1,12 +1,14 @@
-// Answers the modal windows that a click opens (file dialog, message box,
-// progress dialog) from a timer, which runs inside their own event loops,
-// and records every window that is shown, also between two ticks.
+// Answers the modal windows that a click opens (file dialog, message box),
+// and the progress dialog, which is not modal, from a timer, which runs
+// inside their own event loops, and records every window that is shown, also
+// between two ticks.
 #pragma once
 
 #include <QApplication>
 #include <QEvent>
 #include <QDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -55,8 +57,16 @@ class ModalResponder {
       w->close();
   }
 
+  static QWidget* Waiting() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) return w;
+    }
+    return nullptr;
+  }
+
   void Poll() {
-    QWidget* w = QApplication::activeModalWidget();
+    QWidget* w = Waiting();
     if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return;
     if (handlers_.empty()) {
       unexpected_ << Describe(w);

@@ -1,0 +1,569 @@
+#!/usr/bin/env python3
+"""The real xordecode window on an X server with a window manager, driven only
+by X input events, as a person uses it.
+
+Popups, window placement, double-clicks, focus and the window manager's close
+box do not exist on Qt's offscreen platform, so this runs on Xvfb + openbox
+with xdotool. Every scenario starts a fresh program in a fresh folder; a
+failing step saves a screenshot of the whole screen into the output folder.
+
+usage: real_display_test.py XORDECODE OUTPUT_DIR [SCENARIO...]
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+TITLE = "Дюнорет v2.0"
+APP_TITLE = "Xordecode"  # the error display's caption: the executable's name
+ERROR_TITLE = "Ошибка"
+DIALOG_TITLE = "Open"
+CLIENT_SIZE = (361, 94)
+SCREEN = (1024, 768)
+KEY = 0x5A  # the default key text
+
+# Client coordinates of the controls, from the form.
+CREATE_FILE = (8 + 37, 56 + 12)
+CHOOSE = (336 + 10, 8 + 10)
+KEY_BOX = (8 + 12, 32 + 10)
+
+WAIT = 10.0  # bound for anything that should happen at once
+
+
+class Failure(Exception):
+    pass
+
+
+def run(*args, check=True):
+    result = subprocess.run(args, capture_output=True, text=True, env=ENV)
+    if check and result.returncode != 0:
+        raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
+    return result.stdout
+
+
+def poll(what, condition, timeout=WAIT):
+    """Waits for condition() to return something true; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def windows(title, pid=None):
+    """Visible windows whose whole name is title."""
+    args = ["xdotool", "search", "--all", "--onlyvisible"]
+    if pid is not None:
+        args += ["--pid", str(pid)]
+    out = run(*args, "--name", f"^{title}$", check=False)
+    return [int(w) for w in out.split()]
+
+
+def process_windows(pid):
+    out = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False)
+    return [int(w) for w in out.split()]
+
+
+def geometry(win):
+    """Screen origin and size of a client window (not counting the frame)."""
+    info = {}
+    for line in run("xwininfo", "-id", str(win)).splitlines():
+        key, _, value = line.strip().partition(":")
+        info[key] = value.strip()
+    return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+            int(info["Width"]), int(info["Height"]))
+
+
+def overlap(a, b, margin=0):
+    """Whether two client rectangles (x, y, w, h), each grown by margin for
+    its frame, overlap."""
+    return (a[0] - margin < b[0] + b[2] + margin and b[0] - margin < a[0] + a[2] + margin and
+            a[1] - margin < b[1] + b[3] + margin and b[1] - margin < a[1] + a[3] + margin)
+
+
+def pointer_clicks(x, y, times):
+    """Moves the pointer and clicks as a person does: with times > 1 a fast
+    multi-click. One xdotool process, so that a busy machine cannot stretch
+    a double-click into two single clicks."""
+    args = ["xdotool", "mousemove", str(x), str(y), "sleep", "0.1"]
+    for i in range(times):
+        if i:
+            args += ["sleep", "0.06"]
+        args += ["mousedown", "1", "sleep", "0.05" if times > 1 else "0.15", "mouseup", "1"]
+    run(*args)
+
+
+def xor(data, key):
+    return bytes(b ^ key for b in data)
+
+
+class Program:
+    """One run of the window, in its own folder."""
+
+    def __init__(self, exe, folder, env=None):
+        self.folder = folder
+        self.scale = float((env or {}).get("QT_SCALE_FACTOR", 1))
+        # Kept in a file: a pipe nobody reads could fill up and stop the program.
+        self.log = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([exe], cwd=folder, env=dict(ENV, **(env or {})),
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        self.win = poll("the main window", lambda: self._main_window())
+        # The window manager maps the frame after the client; wait for both.
+        poll("the main window to be viewable", lambda: "IsViewable" in run("xwininfo", "-id", str(self.win)))
+        poll("the main window to have the focus", lambda: self.focused() == self.win)
+
+    def _main_window(self):
+        found = windows(TITLE, self.proc.pid)
+        return found[0] if len(found) == 1 else None
+
+    def focused(self):
+        out = run("xdotool", "getwindowfocus", check=False).strip()
+        return int(out) if out else None
+
+    def origin(self):
+        x, y, _, _ = geometry(self.win)
+        return x, y
+
+    def click(self, where, times=1, win=None):
+        """Clicks client coordinates of win (the main window by default):
+        the way a person does, with times > 1 a fast multi-click."""
+        x, y = geometry(win or self.win)[:2]
+        pointer_clicks(x + round(where[0] * self.scale), y + round(where[1] * self.scale), times)
+
+    def keys(self, *names):
+        run("xdotool", "key", "--delay", "40", *names)
+
+    def type(self, text):
+        run("xdotool", "type", "--delay", "30", text)
+
+    def dialog(self):
+        return poll("the open-file dialog", lambda: windows(DIALOG_TITLE, self.proc.pid))[0]
+
+    def no_dialog(self):
+        poll("the open-file dialog to close", lambda: not windows(DIALOG_TITLE, self.proc.pid))
+
+    def choose_by_typing(self, path):
+        """In the open dialog: types a full path into the name box, then Enter."""
+        self.dialog()
+        self.type(path)
+        self.keys("Return")
+        self.no_dialog()
+
+    def set_key(self, text):
+        """Clicks into the key box, replaces its text by typing."""
+        self.click(KEY_BOX)
+        self.keys("ctrl+a")
+        self.type(text)
+
+    def close_box(self):
+        """Clicks the window manager's close button of the main window."""
+        x, y, w, _ = geometry(self.win)
+        pointer_clicks(x + w - 11, y - 10, 1)
+
+    def wait_exit(self, timeout=WAIT):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+
+    def sync(self):
+        """Waits until the program has handled every input sent so far:
+        "..." opens the dialog only once all earlier events are done."""
+        self.click(CHOOSE)
+        self.dialog()
+        self.keys("Escape")
+        self.no_dialog()
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def wait_file(path, content):
+    def ready():
+        try:
+            with open(path, "rb") as f:
+                return f.read() == content
+        except OSError:
+            return False
+    poll(f"{path} with the expected bytes", ready)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def sample(n, seed):
+    return bytes((i * 7 + seed) & 0xFF for i in range(n))
+
+
+def ten_files(folder):
+    for i in range(10):
+        write(os.path.join(folder, f"file{i}.bin"), sample(1000 + i, i))
+
+
+# --- scenarios -------------------------------------------------------------
+
+def start_up(p):
+    """Caption, client size and minimum size, focus in the key box; the first
+    "Create File" opens the dialog and processes nothing."""
+    if run("xdotool", "getwindowname", str(p.win)).strip() != TITLE:
+        raise Failure("wrong caption")
+    _, _, w, h = geometry(p.win)
+    if (w, h) != CLIENT_SIZE:
+        raise Failure(f"client size {w}x{h}, expected {CLIENT_SIZE}")
+    ten_files(p.folder)
+    # Typing right away goes to the key box: "5A" + "3" is key A3.
+    p.type("3")
+    p.click(CREATE_FILE)
+    p.choose_by_typing(os.path.join(p.folder, "file1.bin"))
+    if [n for n in os.listdir(p.folder) if n.startswith("decode")]:
+        raise Failure("the first Create File processed a file")
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(p.folder, "decode.bin"), xor(read(os.path.join(p.folder, "file1.bin")), 0xA3))
+    # The window cannot be made smaller than its design.
+    run("xdotool", "windowsize", str(p.win), "120", "40")
+    p.sync()
+    _, _, w, h = geometry(p.win)
+    if w < CLIENT_SIZE[0] or h < CLIENT_SIZE[1]:
+        raise Failure(f"the window was shrunk to {w}x{h}")
+
+
+def typed_path_then_one_click(p):
+    """A path typed into the dialog + Enter leaves no popup behind: the next
+    click reaches the key box, the key typed next is used by one click on
+    "Create File", and the output lands beside the chosen file."""
+    sub = os.path.join(p.folder, "sub")
+    os.mkdir(sub)
+    ten_files(sub)
+    source = os.path.join(sub, "file3.bin")
+    p.click(CREATE_FILE)
+    p.choose_by_typing(source)
+    left = [w for w in process_windows(p.proc.pid) if w != p.win]
+    if left:
+        raise Failure(f"windows left after the dialog closed: {left}")
+    p.set_key("3C")
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(sub, "decode.bin"), xor(read(source), 0x3C))
+    if os.path.exists(os.path.join(p.folder, "decode.bin")):
+        raise Failure("output written to the starting folder")
+
+
+def stray_clicks_choose_nothing(p):
+    """Multi-clicks on the buttons: the later clicks must not choose (or
+    decode) a file the user never confirmed, round after round."""
+    ten_files(p.folder)
+    for button, times in ((CREATE_FILE, 2), (CHOOSE, 3), (CREATE_FILE, 3), (CHOOSE, 2)):
+        p.click(button, times)
+        if overlap(geometry(p.dialog()), geometry(p.win), margin=10):
+            raise Failure("the dialog lies over the window, where the clicks land")
+        p.keys("Escape")
+        p.no_dialog()
+        # Still nothing chosen: "Create File" opens the dialog again.
+        p.click(CREATE_FILE)
+        p.dialog()
+        p.keys("Escape")
+        p.no_dialog()
+        if [n for n in os.listdir(p.folder) if n.startswith("decode")]:
+            raise Failure("a stray click decoded a file")
+    # Once a file is chosen, a double-click on "..." and Escape keep it.
+    source = os.path.join(p.folder, "file0.bin")
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+    for _ in range(2):
+        p.click(CHOOSE, 2)
+        p.dialog()
+        p.keys("Escape")
+        p.no_dialog()
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(p.folder, "decode.bin"), xor(read(source), KEY))
+
+
+def enter_presses_focused_button(p):
+    """Enter and keypad Enter press the focused "Create File"; Enter in the
+    key box does nothing."""
+    ten_files(p.folder)
+    source = os.path.join(p.folder, "file2.bin")
+    output = os.path.join(p.folder, "decode.bin")
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+    p.set_key("11")
+    p.keys("Return")
+    p.sync()
+    if os.path.exists(output):
+        raise Failure("Enter in the key box decoded")
+    p.click(KEY_BOX)
+    p.keys("Tab", "Return")
+    wait_file(output, xor(read(source), 0x11))
+    os.remove(output)
+    p.keys("KP_Enter")
+    wait_file(output, xor(read(source), 0x11))
+    # Enter on the focused "..." opens the dialog.
+    p.keys("Tab", "Tab", "Return")
+    p.dialog()
+    p.keys("Escape")
+    p.no_dialog()
+
+
+def invalid_key_shows_one_box(p):
+    """An invalid key: one box under the application title, the old output
+    untouched, and the window usable afterwards."""
+    ten_files(p.folder)
+    source = os.path.join(p.folder, "file4.bin")
+    output = os.path.join(p.folder, "decode.bin")
+    write(output, b"earlier output")
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+    p.set_key("zz")
+    p.click(CREATE_FILE)
+    poll("the error display", lambda: windows(APP_TITLE, p.proc.pid))
+    if len(windows(APP_TITLE, p.proc.pid)) != 1 or windows(ERROR_TITLE, p.proc.pid):
+        raise Failure("expected exactly one box")
+    p.keys("Return")
+    poll("the error display to close", lambda: not windows(APP_TITLE, p.proc.pid))
+    p.sync()
+    if windows(APP_TITLE, p.proc.pid) or read(output) != b"earlier output":
+        raise Failure("a second box, or the output was touched")
+    p.set_key("5A")
+    p.click(CREATE_FILE)
+    wait_file(output, xor(read(source), KEY))
+
+
+def deleted_source_shows_one_error(p):
+    """A chosen source deleted meanwhile: one "Ошибка" box, no second box."""
+    ten_files(p.folder)
+    source = os.path.join(p.folder, "file5.bin")
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+    os.remove(source)
+    p.click(CREATE_FILE)
+    poll("the error box", lambda: windows(ERROR_TITLE, p.proc.pid))
+    if len(windows(ERROR_TITLE, p.proc.pid)) != 1:
+        raise Failure("more than one error box")
+    p.keys("Return")
+    poll("the error box to close", lambda: not windows(ERROR_TITLE, p.proc.pid))
+    p.sync()
+    if windows(ERROR_TITLE, p.proc.pid) or windows(APP_TITLE, p.proc.pid):
+        raise Failure("a second box appeared")
+    if [n for n in os.listdir(p.folder) if n.startswith("decode")]:
+        raise Failure("an output was written")
+
+
+def cancel_keeps_choice(p):
+    """Escape in the dialog keeps the earlier choice."""
+    ten_files(p.folder)
+    source = os.path.join(p.folder, "file6.bin")
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+    p.click(CHOOSE)
+    p.dialog()
+    p.keys("Escape")
+    p.no_dialog()
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(p.folder, "decode.bin"), xor(read(source), KEY))
+
+
+# Client coordinates of a name in the dialog's file list (row 0 is the first).
+def list_row(row):
+    return (130, 70 + 18 * row)
+
+
+def deliberate_double_click(p, where, win):
+    x, y = geometry(win)[:2]
+    run("xdotool", "mousemove", str(x + where[0]), str(y + where[1]))
+    time.sleep(0.3)
+    pointer_clicks(x + where[0], y + where[1], 2)
+
+
+def stray_clicks_where_dialog_must_cover_window(p):
+    """With the window in the middle of the screen the dialog cannot go beside
+    it and lies over the buttons: the rest of a multi-click on a button still
+    chooses nothing, while a deliberate double-click on a name chooses it."""
+    ten_files(p.folder)
+    run("xdotool", "windowmove", str(p.win), "330", "330")
+    poll("the window to move", lambda: geometry(p.win)[1] > 300)
+    # Where a click lands in the list depends on where in the button it hit:
+    # several points of each button, so that some hit the middle of a name.
+    rounds = [((CREATE_FILE[0], y), 2) for y in (59, 65, 71, 77)]
+    rounds += [((CHOOSE[0], y), 3) for y in (11, 16, 21, 25)]
+    for button, times in rounds:
+        p.click(button, times)
+        dialog = p.dialog()
+        if not overlap(geometry(dialog), geometry(p.win)):
+            raise Failure("the dialog does not cover the window: nothing is tested")
+        p.keys("Escape")
+        p.no_dialog()
+        p.click(CREATE_FILE)
+        p.dialog()
+        p.keys("Escape")
+        p.no_dialog()
+        if [n for n in os.listdir(p.folder) if n.startswith("decode")]:
+            raise Failure("a stray click decoded a file")
+    p.click(CREATE_FILE)
+    deliberate_double_click(p, list_row(2), p.dialog())
+    p.no_dialog()
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(p.folder, "decode.bin"), xor(read(os.path.join(p.folder, "file2.bin")), KEY))
+
+
+def inside_screen_at_high_scale(p):
+    """At scale factor 2 the designed position would put the window past the
+    screen's edge: the window and the dialog stay inside the screen."""
+    def inside(win, what):
+        x, y, w, h = geometry(win)
+        if x < 0 or y < 0 or x + w > SCREEN[0] or y + h > SCREEN[1]:
+            raise Failure(f"{what} at {x},{y} size {w}x{h} is not inside the screen")
+    inside(p.win, "the window")
+    p.click(CHOOSE)
+    inside(p.dialog(), "the dialog")
+    p.keys("Escape")
+    p.no_dialog()
+
+
+BIG = 3 << 30  # sparse: reading it is quick, writing the output is not
+
+
+def close_during_decode(p, wait_for_progress):
+    output = os.path.join(p.folder, "decode.bin")
+    source = os.path.join(p.folder, "big.bin")
+    with open(source, "wb") as f:
+        f.truncate(BIG)
+    write(output, b"earlier output")
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+    p.click(CREATE_FILE)
+    if wait_for_progress:
+        poll("the progress dialog", lambda: len(windows(TITLE, p.proc.pid)) == 2)
+    p.close_box()
+    code = p.wait_exit(60)
+    if code != 0:
+        raise Failure(f"exit code {code}")
+    if read(output) != b"earlier output":
+        raise Failure("the earlier output was changed")
+    if sorted(os.listdir(p.folder)) != ["big.bin", "decode.bin"]:
+        raise Failure(f"files left: {sorted(os.listdir(p.folder))}")
+
+
+def close_while_progress_shown(p):
+    """The close box while the progress dialog is shown cancels and exits 0."""
+    close_during_decode(p, True)
+
+
+def close_before_progress_shown(p):
+    """The close box right after "Create File", before any progress is shown,
+    also cancels and exits 0."""
+    close_during_decode(p, False)
+
+
+def close_exits_zero(p):
+    """Closing the window after a decode ends the program with code 0."""
+    ten_files(p.folder)
+    source = os.path.join(p.folder, "file7.bin")
+    p.click(CREATE_FILE)
+    p.choose_by_typing(source)
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(p.folder, "decode.bin"), xor(read(source), KEY))
+    p.close_box()
+    code = p.wait_exit()
+    if code != 0:
+        raise Failure(f"exit code {code}")
+
+
+SCENARIOS = [start_up, typed_path_then_one_click, stray_clicks_choose_nothing,
+             stray_clicks_where_dialog_must_cover_window, inside_screen_at_high_scale, enter_presses_focused_button,
+             invalid_key_shows_one_box, deleted_source_shows_one_error, cancel_keeps_choice,
+             close_while_progress_shown, close_before_progress_shown, close_exits_zero]
+
+
+ENV_FOR = {"inside_screen_at_high_scale": {"QT_SCALE_FACTOR": "2"}}
+
+
+# --- the X server ------------------------------------------------------------
+
+def start_display():
+    """Xvfb on a free display (it picks the number) and openbox on it."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                             "-nolisten", "tcp", "-noreset"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        raise Failure("Xvfb did not start")
+    ENV["DISPLAY"] = ":" + number
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=ENV, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, start_new_session=True)
+    poll("openbox", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+         run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
+    return xvfb, wm
+
+
+def main():
+    exe, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    wanted = sys.argv[3:]
+    os.makedirs(out_dir, exist_ok=True)
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "import"):
+        if not shutil.which(tool):
+            print(f"missing {tool}: run scripts/install-deps.sh", file=sys.stderr)
+            return 1
+    xvfb, wm = start_display()
+    failed = []
+    try:
+        for scenario in SCENARIOS:
+            if wanted and scenario.__name__ not in wanted:
+                continue
+            folder = tempfile.mkdtemp(prefix="xordecode-xvfb-", dir=out_dir)
+            p = None
+            started = time.monotonic()
+            try:
+                p = Program(exe, folder, ENV_FOR.get(scenario.__name__))
+                scenario(p)
+                print(f"PASS {scenario.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
+            except Exception as e:  # noqa: BLE001 - every failure is reported the same way
+                shot = os.path.join(out_dir, f"xvfb-{scenario.__name__}.png")
+                run("import", "-window", "root", shot, check=False)
+                print(f"FAIL {scenario.__name__}: {e} (screenshot {shot})", flush=True)
+                if not isinstance(e, Failure):
+                    traceback.print_exc()
+                if p:
+                    print("program output (end):\n" + p.output()[-3000:], flush=True)
+                failed.append(scenario.__name__)
+            finally:
+                if p:
+                    p.stop()
+                shutil.rmtree(folder, ignore_errors=True)
+    finally:
+        for proc in (wm, xvfb):
+            proc.send_signal(signal.SIGTERM)
+            proc.wait()
+    print(f"{len(failed)} failed: {' '.join(failed)}" if failed else "all passed")
+    return 1 if failed else 0
+
+
+ENV = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+ENV.pop("DISPLAY", None)
+ENV["LC_ALL"] = "C.UTF-8"
+
+if __name__ == "__main__":
+    sys.exit(main())
