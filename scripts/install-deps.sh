@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools xvfb xauth fonts-liberation
   strace time python3
+  clang libclang-rt-14-dev
 )
 
 if [ "${1:-}" = "--windows" ]; then
