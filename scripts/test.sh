@@ -33,3 +33,6 @@ bash tests/win32/wine_session.sh stop "$XORDECODE_WINE_SESSION"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXORDECODE_SANITIZE=ON -DXORDECODE_WERROR="$werror"
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# A short run of each fuzz target of the key rules; README: longer runs.
+bash scripts/fuzz.sh 20
