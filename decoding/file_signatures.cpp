@@ -141,12 +141,15 @@ bool PycHeader(Bytes d) {
 bool TextAfterMark(Bytes d) { return d.size() >= 4 && LooksLikeText(d.subspan(3)) && IsValidUtf8(d.subspan(3)); }
 bool TextAfterShebang(Bytes d) { return LooksLikeText(d); }
 
-// UTF-16 text: code units that are neither controls nor unpaired surrogates,
-// most of them in a handful of 256-character blocks (one script).
+// UTF-16 text: code units that are not controls, most of them in a handful of
+// 256-character blocks (one script), with varied low bytes. The last tells the
+// byte order: FF FE under one key is FE FF under the key ^ 01, and that reading
+// turns text of one block into units whose low byte is nearly always the same.
 bool Utf16Text(Bytes d, bool littleEndian) {
   const std::size_t units = (d.size() - 2) / 2;
   if (units < 2) return false;
   std::array<std::uint32_t, 256> blocks{};
+  std::array<std::uint32_t, 256> lows{};
   std::size_t bad = 0;
   for (std::size_t i = 0; i < units; ++i) {
     const std::size_t at = 2 + 2 * i;
@@ -154,7 +157,9 @@ bool Utf16Text(Bytes d, bool littleEndian) {
     if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0x7F && u < 0xA0) || u == 0xFFFE || u == 0xFFFF)
       ++bad;
     ++blocks[u >> 8];
+    ++lows[u & 0xFF];
   }
+  if (*std::max_element(lows.begin(), lows.end()) * 2 > units) return false;
   std::array<std::uint32_t, 256> sorted = blocks;
   std::partial_sort(sorted.begin(), sorted.begin() + 8, sorted.end(), std::greater<>());
   std::size_t top = 0;
