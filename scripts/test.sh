@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs all tests: once in a
 # normal build (with the Windows command-line tool's decoding and key guess
-# checked under Wine), once
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# checked under Wine), once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
