@@ -113,6 +113,8 @@ bool FontTableCount(Bytes d) {
   return *searchRange == power * 16;
 }
 
+bool PfbSegment(Bytes d) { return d.size() > 2 && d[0] == 0x80 && d[1] == 0x01; }
+
 bool FontCollectionVersion(Bytes d) { return Be32(d, 4) == 0x00010000u || Be32(d, 4) == 0x00020000u; }
 
 bool Id3Header(Bytes d) {
@@ -142,20 +144,24 @@ bool TextAfterMark(Bytes d) { return d.size() >= 4 && LooksLikeText(d.subspan(3)
 bool TextAfterShebang(Bytes d) { return LooksLikeText(d); }
 
 // UTF-16 text: code units that are not controls, most of them in a handful of
-// 256-character blocks (one script), with varied low bytes. The last tells the
-// byte order: FF FE under one key is FE FF under the key ^ 01, and that reading
-// turns text of one block into units whose low byte is nearly always the same.
+// 256-character blocks (one script), with word or line separators as any
+// language has them (spaces, line ends, the CJK comma and full stop), and with
+// varied low bytes. The last tells the byte order: FF FE under one key is
+// FE FF under the key ^ 01, and that reading turns text of one block into
+// units whose low byte is nearly always the same.
 bool Utf16Text(Bytes d, bool littleEndian) {
   const std::size_t units = (d.size() - 2) / 2;
-  if (units < 2) return false;
+  if (units < 8) return false;
   std::array<std::uint32_t, 256> blocks{};
   std::array<std::uint32_t, 256> lows{};
   std::size_t bad = 0;
+  std::size_t separators = 0;
   for (std::size_t i = 0; i < units; ++i) {
     const std::size_t at = 2 + 2 * i;
     const std::uint32_t u = littleEndian ? *Le16(d, at) : *Be16(d, at);
     if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0x7F && u < 0xA0) || u == 0xFFFE || u == 0xFFFF)
       ++bad;
+    if (u == ' ' || u == '\n' || u == '\t' || u == 0x3000 || u == 0x3001 || u == 0x3002 || u == 0xFF0C) ++separators;
     ++blocks[u >> 8];
     ++lows[u & 0xFF];
   }
@@ -164,7 +170,7 @@ bool Utf16Text(Bytes d, bool littleEndian) {
   std::partial_sort(sorted.begin(), sorted.begin() + 8, sorted.end(), std::greater<>());
   std::size_t top = 0;
   for (int i = 0; i < 8; ++i) top += sorted[static_cast<std::size_t>(i)];
-  return bad * 100 <= units && top * 2 >= units;
+  return bad * 100 <= units && top * 2 >= units && separators * 50 >= units;
 }
 bool Utf16LeText(Bytes d) { return Utf16Text(d, true); }
 bool Utf16BeText(Bytes d) { return Utf16Text(d, false); }
@@ -231,6 +237,8 @@ constexpr FileSignature kSignatures[] = {
     {0, "OTTO"sv, "OpenType font", FontTableCount},
     {0, "true"sv, "TrueType font", FontTableCount},
     {0, "ttcf"sv, "TrueType font collection", FontCollectionVersion},
+    {6, "%!PS-AdobeFont"sv, "Type 1 font (PFB)", PfbSegment},
+    {6, "%!FontType1"sv, "Type 1 font (PFB)", PfbSegment},
     {0, "wOFF"sv, "WOFF font", nullptr},
     {0, "wOF2"sv, "WOFF2 font", nullptr},
     // Audio and video

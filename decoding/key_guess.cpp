@@ -21,8 +21,12 @@ using Histogram = std::array<std::uint32_t, 256>;
 // random data leads the byte statistics by up to 3 sqrt(n).
 constexpr std::size_t kMinBytesForHigh = 64;
 // A text candidate must read like text: mean log-likelihood per byte under the
-// text model. Licences, headers and HTML score -3.3 to -4.3.
-constexpr double kTextMinMeanLog = -4.6;
+// text model. Licences, headers and HTML score -3.3 to -4.3, SVG paths full
+// of digits -5.0.
+constexpr double kTextMinMeanLog = -5.5;
+// Text has spaces and line ends; a reading of it under a wrong key rarely has
+// this share of them (digits XOR 0x56 become letters, and spaces "v").
+constexpr double kTextMinWhitespaceShare = 0.03;
 // Two text candidates are told apart when the better one leads by this much per byte.
 constexpr double kTextMarginPerByte = 0.25;
 // The byte-statistics ranking is medium when the best key leads the next by
@@ -35,6 +39,7 @@ enum Tier { kSignatureTier = 0, kTextTier = 1, kStatisticsTier = 2 };
 struct KeyEvidence {
   const FileSignature* signature = nullptr;
   bool text = false;
+  bool spaced = false;       // text with the usual share of blanks and line ends
   bool plainOrUtf8 = false;  // text whose bytes >= 0x80 (if any) are valid UTF-8
   std::string_view textKind;
   double textScore = 0;
@@ -85,6 +90,8 @@ void FindText(std::span<const std::uint8_t> prefix, const Histogram& counts, std
     // model explains them better, and text worse, than any key's text reading.
     if (e.textScore < kTextMinMeanLog * n || e.textScore < bestBinaryScore) continue;
     e.text = true;
+    const std::uint32_t whitespace = counts[' ' ^ key] + counts['\n' ^ key] + counts['\t' ^ key] + counts['\r' ^ key];
+    e.spaced = whitespace >= kTextMinWhitespaceShare * n;
     if (high == 0) {
       e.plainOrUtf8 = true;
       e.textKind = "ASCII text";
@@ -125,13 +132,15 @@ std::vector<KeyCandidate> GuessKey(std::span<const std::uint8_t> prefix) {
 
   std::array<std::uint8_t, 256> order{};
   for (unsigned key = 0; key < 256; ++key) order[key] = static_cast<std::uint8_t>(key);
-  // Signatures before text before statistics; within text, clean ASCII/UTF-8
-  // first, then the text model; elsewhere the binary model; ties by key.
+  // Signatures before text before statistics; within text, readings with
+  // blanks first, then clean ASCII/UTF-8, then the text model; elsewhere the
+  // binary model; ties by key.
   std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) {
     const KeyEvidence& x = evidence[a];
     const KeyEvidence& y = evidence[b];
     if (x.tier() != y.tier()) return x.tier() < y.tier();
     if (x.tier() == kTextTier) {
+      if (x.spaced != y.spaced) return x.spaced;
       if (x.plainOrUtf8 != y.plainOrUtf8) return x.plainOrUtf8;
       if (x.textScore != y.textScore) return x.textScore > y.textScore;
     } else if (x.binaryScore != y.binaryScore) {
@@ -160,7 +169,7 @@ std::vector<KeyCandidate> GuessKey(std::span<const std::uint8_t> prefix) {
     for (std::size_t i = 0; i < ranking.size() && evidence[order[i]].tier() == kSignatureTier; ++i)
       ranking[i].confidence = several ? GuessConfidence::kMedium : GuessConfidence::kHigh;
   } else if (best.tier() == kTextTier) {
-    const bool alone = next.tier() != kTextTier || next.plainOrUtf8 != best.plainOrUtf8 ||
+    const bool alone = next.tier() != kTextTier || next.spaced != best.spaced || next.plainOrUtf8 != best.plainOrUtf8 ||
                        best.textScore - next.textScore >= kTextMarginPerByte * nd;
     const bool high = alone && n >= kMinBytesForHigh;
     ranking[0].confidence = high ? GuessConfidence::kHigh : GuessConfidence::kMedium;

@@ -126,7 +126,22 @@ inline std::vector<GuessFixture> GuessFixtures() {
     std::string font = std::string("\0\x01\0\0", 4) + Be16(10) + Be16(128) + Be16(3) + Be16(32);
     for (const char* tag : {"OS/2", "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"})
       font += std::string(tag, 4) + Be32(0x1234) + Be32(static_cast<std::uint32_t>(font.size()) * 16) + Be32(96);
-    f.push_back({"face.ttf", font + RandomBytes(2000, 13), "TrueType"});
+    // Outlines: small big-endian numbers, so mostly zero high bytes.
+    std::string glyphs;
+    for (std::uint32_t i = 0; i < 700; ++i) glyphs += Be16((i * 37) % 500) + Be16(i % 7 == 0 ? 0x0040 : i % 3);
+    f.push_back({"face.ttf", font + glyphs, "TrueType"});
+  }
+  {
+    const std::string header =
+        "%!PS-AdobeFont-1.0: TestSans 001.000\n%%Title: TestSans\n%%CreationDate: today\n"
+        "11 dict begin\n/FontInfo 7 dict dup begin\n/version (001.000) readonly def\n"
+        "/FullName (Test Sans) readonly def\n/FamilyName (Test Sans) readonly def\nend readonly def\n"
+        "/FontName /TestSans def\n/PaintType 0 def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+        "/Encoding StandardEncoding def\n/FontBBox {-100 -200 1000 900} readonly def\ncurrentdict end\n"
+        "currentfile eexec\n";
+    f.push_back({"face.pfb", std::string("\x80\x01", 2) + Le32(static_cast<std::uint32_t>(header.size())) + header +
+                                 std::string("\x80\x02", 2) + Le32(2000) + RandomBytes(2000, 15),
+                 "Type 1"});
   }
   {
     std::string mo = std::string("\xDE\x12\x04\x95", 4) + Le32(0) + Le32(3) + Le32(28) + Le32(52) + Le32(0) +
@@ -163,6 +178,14 @@ inline std::vector<GuessFixture> GuessFixtures() {
                "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Decoder</title></head>\n<body>\n<p>" +
                    EnglishText() + "</p>\n</body>\n</html>\n",
                "HTML"});
+  {
+    // Drawings are mostly numbers, which ordinary text has few of.
+    std::string path = "<!-- drawn by hand -->\n<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"384\" width=\"2719\">";
+    for (int i = 0; i < 40; ++i)
+      path += "<path d=\"M" + std::to_string(1191 + i * 13) + " 384h192a192 192 0 0 0 0-" + std::to_string(384 - i) +
+              "h-192a" + std::to_string(128 + i) + " 128 0 1 1 0 256z\"/>";
+    f.push_back({"icon.svg", path + "</svg>\n", "text"});
+  }
   f.push_back({"build.sh", "#!/bin/sh\nset -e\ncd \"$(dirname \"$0\")\"\ncmake -S . -B build\ncmake --build build\n",
                "script"});
   return f;
