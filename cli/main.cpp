@@ -12,6 +12,7 @@
 
 #include "decoding/decode_file.h"
 #include "decoding/file_io.h"
+#include "decoding/key_guess_file.h"
 #include "decoding/key_rules.h"
 #include "decoding/messages.h"
 
@@ -142,6 +143,27 @@ class ProgressLine {
   Clock::time_point last_{};
 };
 
+// --guess: the ranked keys for source as "RANK  KEY  CONFIDENCE  WHAT" rows.
+int RunGuess(const std::string& source, std::size_t top) {
+  // Named the way the decode names a failed file, "text: path".
+  const auto printError = [](const std::string& message, const std::string& path) {
+    std::cerr << message;
+    if (!path.empty()) std::cerr << ": " << path;
+    std::cerr << '\n';
+  };
+  const auto ranking =
+      decoding::GuessKeyOfFile(source == "-" ? std::nullopt : std::optional(source), printError);
+  if (!ranking) return kExitFailure;
+  for (std::size_t i = 0; i < top && i < ranking->size(); ++i) {
+    const auto& c = (*ranking)[i];
+    std::cout << i + 1 << "  " << decoding::KeyText(c.key) << "  " << decoding::ConfidenceName(c.confidence)
+              << std::string(6 - decoding::ConfidenceName(c.confidence).size(), ' ') << "  " << c.what << '\n';
+  }
+  if (!decoding::IsConfidentGuess(*ranking))
+    std::cerr << "No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,10 +175,15 @@ int main(int argc, char** argv) {
   std::string output;
   std::string key;
   std::string source;
-  CLI::Option* outputOption =
-      app.add_option("-o,--output", output, "Output file; \"-\" writes to standard output");
-  app.add_option("KEY", key, "Key as hexadecimal digits, e.g. 5A (only the low byte is used)")->required();
-  app.add_option("SOURCE", source, "File to decode; \"-\" reads standard input")->required();
+  std::string guessSource;
+  std::size_t top = 3;
+  auto* outputOption = app.add_option("-o,--output", output, "Output file; \"-\" writes to standard output");
+  auto* keyOption = app.add_option("KEY", key, "Key as hexadecimal digits, e.g. 5A (only the low byte is used)");
+  auto* sourceOption = app.add_option("SOURCE", source, "File to decode; \"-\" reads standard input");
+  auto* guessOption = app.add_option("--guess", guessSource,
+                                     "Instead of decoding, rank the likely keys of this encoded file (\"-\": standard input)");
+  app.add_option("--top", top, "How many keys --guess lists (default 3)")->check(CLI::Range(1, 256))->needs(guessOption);
+  guessOption->excludes(outputOption)->excludes(keyOption)->excludes(sourceOption);
   // "/dir/file" is a path, not a Windows-style option.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION);
@@ -170,6 +197,11 @@ int main(int argc, char** argv) {
 #else
     app.parse(argc, argv);
 #endif
+    // KEY and SOURCE are required unless --guess stands in for them.
+    if (guessOption->count() == 0) {
+      if (keyOption->count() == 0) throw CLI::RequiredError("KEY");
+      if (sourceOption->count() == 0) throw CLI::RequiredError("SOURCE");
+    }
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
@@ -178,6 +210,8 @@ int main(int argc, char** argv) {
     app.exit(e);
     return kExitUsage;
   }
+
+  if (guessOption->count() != 0) return RunGuess(guessSource, top);
 
   // An empty name is a mistake, not a request for the default one.
   if (outputOption->count() > 0 && output.empty()) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs all tests: once in a
-# normal build (with the Windows programs checked under Wine), once
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build (with the Windows programs, the decoding and the key guess of
+# the command-line tool among them, checked under Wine), once under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
