@@ -8,10 +8,9 @@ set -uo pipefail
 exe=$(realpath "$1")
 reference=$(realpath "$2")
 writer=$(realpath "$3")
-wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+trap 'wine_env_cleanup; rm -rf "$work"' EXIT
+source "$(dirname "$0")/../win32/wine_env.sh"
 
 "$writer" "$work/fixtures" || exit 1
 cp "$exe" "$work/fixtures/cli.exe"
@@ -38,7 +37,7 @@ done
 (cd "$work/fixtures" && "$reference" --guess - <image.png.5A >"$work/linux/stdin.out" 2>"$work/linux/stdin.err"
  echo "exit $?" >"$work/linux/stdin.rc")
 
-(cd "$work/fixtures" && "$wine" cmd /c run.bat) || { echo "windows-guess: Wine could not run the batch file"; exit 1; }
+(cd "$work/fixtures" && "$WINE" cmd /c run.bat) || { echo "windows-guess: Wine could not run the batch file"; exit 1; }
 # Text-mode output ends lines with CR LF on Windows; the batch echo may leave a blank.
 for f in "$work"/windows/*; do sed -i 's/\r$//; s/ *$//' "$f"; done
 # The system's own text after "CreateFile error: " differs between the systems.

@@ -6,16 +6,17 @@
 # Usage: windows_reliability.sh WINDOWS_CLI_EXE
 set -uo pipefail
 exe=$1
-wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 work=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
   exec 3>&- 2>/dev/null
+  wine_env_cleanup
   rm -rf "$work"
 }
 trap cleanup EXIT
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+source "$(dirname "$0")/../win32/wine_env.sh"
+wine=$WINE
 passed=0 failed=0
 
 check() {  # check NAME CONDITION...
@@ -33,24 +34,24 @@ no_temporary_files() { ! temporary_files; }
 mkdir -p "$work/run"
 cd "$work/run"
 head -c $((3 * 1024 * 1024)) /dev/urandom > source.bin
-"$wine" "$exe" --version >/dev/null 2>&1  # creates the prefix outside the timed parts
 
 # 1. A first decode holds source.bin open without sharing: it writes to a
 # FIFO that nobody reads (opened read-write here, so that it has a reader)
 # and waits once the FIFO is full.
 mkfifo held
 exec 3<>held
-"$wine" "$exe" -o - 5A source.bin >held 2>/dev/null &
+"$wine" "$exe" -o - 5A source.bin >held 2>holder.err &
 pids+=($!)
 holder=$!
-# Until the first one has opened the file, a second decode still succeeds.
-for _ in $(seq 100); do
-  rm -f decode.bin
-  "$wine" "$exe" 5A source.bin 2>err; status=$?
-  tr -d '\r' <err >err.txt
-  grep -q "^CreateFile error: " err.txt && break
-  sleep 0.2
-done
+# Its first bytes show that it has the source open; it keeps it while the
+# FIFO stays full. (Started together, a second decode could open the file
+# first and make this one fail instead.)
+first_bytes_arrive() { timeout 120 head -c 1 <&3 >/dev/null; }
+check "the first decode holds the source" first_bytes_arrive
+[ -s holder.err ] && cat holder.err
+rm -f decode.bin
+"$wine" "$exe" 5A source.bin 2>err; status=$?
+tr -d '\r' <err >err.txt
 echo "windows-reliability: a held source gives: $(cat err.txt)"
 check "held source exits 1" test "$status" -eq 1
 check "held source shows the sharing violation" grep -qiE "^CreateFile error: .*(sharing|used by another process)" err.txt
