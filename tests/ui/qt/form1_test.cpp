@@ -19,22 +19,22 @@
 #include "decoding/file_io.h"
 #include "decoding/messages.h"
 #include "modal_responder.h"
-#include "ui/Unit1.h"
-#include "ui/application.h"
+#include "ui/qt/form1_window.h"
+#include "ui/qt/application.h"
 
 namespace {
 
-QLineEdit* Edit(const TForm1& form, const char* name) { return form.findChild<QLineEdit*>(name); }
-QPushButton* Button(const TForm1& form, const char* name) { return form.findChild<QPushButton*>(name); }
+QLineEdit* Edit(const Form1Window& form, const char* name) { return form.findChild<QLineEdit*>(name); }
+QPushButton* Button(const Form1Window& form, const char* name) { return form.findChild<QPushButton*>(name); }
 
 // Clicks a button and lets the window carry out the command.
-void Click(const TForm1& form, const char* button) {
+void Click(const Form1Window& form, const char* button) {
   QTest::mouseClick(Button(form, button), Qt::LeftButton);
   QCoreApplication::processEvents();
 }
 
 // Replaces the key box's text by typing, as a user would.
-void TypeKey(const TForm1& form, const QString& text) {
+void TypeKey(const Form1Window& form, const QString& text) {
   QLineEdit* edit = Edit(form, "Edit1");
   edit->setFocus();
   QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -113,7 +113,7 @@ ModalResponder::Handler AnswerBox(ShownBox* shown) {
   };
 }
 
-bool Show(TForm1& form) {
+bool Show(Form1Window& form) {
   form.show();
   return QTest::qWaitForWindowActive(&form);
 }
@@ -154,7 +154,7 @@ class Form1Test : public QObject {
   }
 
   void startsWithEmptyPathDefaultKeyAndFocusInKeyBox() {
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     QCOMPARE(Edit(form, "Edit2")->text(), QString());
     QCOMPARE(Edit(form, "Edit1")->text(), QStringLiteral("5A"));
@@ -185,7 +185,7 @@ class Form1Test : public QObject {
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
     QFETCH(bool, readOnly);
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     auto* widget = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(widget);
@@ -196,7 +196,7 @@ class Form1Test : public QObject {
   }
 
   void labelTextFitsItsWidthInTheFontInUse() {
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     auto* label = form.findChild<QLabel*>(QStringLiteral("Label1"));
     QVERIFY(label);
@@ -209,7 +209,7 @@ class Form1Test : public QObject {
   }
 
   void tabMovesThroughKeyCreateFilePathAndChooseButtons() {
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     QCOMPARE(QApplication::focusWidget(), Edit(form, "Edit1"));
     for (const char* next : {"Button1", "Edit2", "Button2", "Edit1"}) {
@@ -219,7 +219,7 @@ class Form1Test : public QObject {
   }
 
   void typingIntoPathBoxChangesNothingThatIsProcessed() {
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     WriteFile(InSource("typed.bin"), "abc");
     QLineEdit* path = Edit(form, "Edit2");
@@ -239,7 +239,7 @@ class Form1Test : public QObject {
   void firstCreateFileOnlyChoosesAndSecondDecodesBesideTheChosenFile() {
     const QByteArray data = SampleBytes();
     QVERIFY(WriteFile(InSource("dump.bin"), data));
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
 
@@ -261,7 +261,7 @@ class Form1Test : public QObject {
   void cancelledDialogKeepsTheChoiceAndShowsItAgain() {
     const QByteArray data = SampleBytes();
     QVERIFY(WriteFile(InSource("kept.dat"), data));
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(InSource("kept.dat")));
@@ -293,7 +293,7 @@ class Form1Test : public QObject {
   }
 
   void cancelledFirstChoiceLeavesNothingChosen() {
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(CancelFileDialog());
@@ -309,7 +309,7 @@ class Form1Test : public QObject {
   void changedKeyTakesEffectOnNextCreateFile() {
     const QByteArray data = SampleBytes();
     QVERIFY(WriteFile(InSource("data.raw"), data));
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(InSource("data.raw")));
@@ -339,7 +339,7 @@ class Form1Test : public QObject {
     const QByteArray data = SampleBytes();
     if (fault != SourceFault::kTypedNameOfMissingFile) QVERIFY(WriteFile(source, data));
 
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(source));
@@ -383,7 +383,7 @@ class Form1Test : public QObject {
     const QByteArray data = SampleBytes();
     QVERIFY(WriteFile(InSource("in.bin"), data));
     QVERIFY(WriteFile(InSource("decode.bin"), "previous output"));
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(InSource("in.bin")));
@@ -411,7 +411,7 @@ class Form1Test : public QObject {
 
   void clickQueuedBehindTheErrorDisplayIsDropped() {
     QVERIFY(WriteFile(InSource("twice.bin"), SampleBytes()));
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(InSource("twice.bin")));
@@ -430,7 +430,14 @@ class Form1Test : public QObject {
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }
 
-  void cancelDuringLongDecodeLeavesOldOutputAndNoTemporaryFile() {
+  void stoppingLongDecodeLeavesOldOutputAndNoTemporaryFile_data() {
+    QTest::addColumn<bool>("byClosingWindow");
+    QTest::newRow("Cancel in the progress dialog") << false;
+    QTest::newRow("close box of the window, which then closes") << true;
+  }
+
+  void stoppingLongDecodeLeavesOldOutputAndNoTemporaryFile() {
+    QFETCH(bool, byClosingWindow);
     // Large and sparse; on /dev/shm when there is one, so the test costs no disk.
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     QTemporaryDir dir(base + QStringLiteral("/xordecode-ui-XXXXXX"));
@@ -448,7 +455,7 @@ class Form1Test : public QObject {
       return std::error_code{};
     });
 
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(source));
@@ -456,7 +463,7 @@ class Form1Test : public QObject {
 
     int percent = -1, maximum = -1;
     QString keyDuringDecode;
-    responder.Expect([&](QWidget* w) {
+    auto stop = [&](QWidget* w) {
       auto* progress = qobject_cast<QProgressDialog*>(w);
       QVERIFY2(progress, w->metaObject()->className());
       percent = progress->value();
@@ -470,10 +477,21 @@ class Form1Test : public QObject {
       Button(form, "Button1")->click();
       Button(form, "Button2")->click();
       QCoreApplication::processEvents();
+      if (byClosingWindow) {
+        // The close is refused while the decode runs; it cancels the decode.
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        return;
+      }
       auto* cancel = progress->findChild<QPushButton*>();
       QVERIFY(cancel);
       QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    };
+    if (byClosingWindow) {
+      responder.ExpectClosedLater(stop);  // once the decode has stopped
+    } else {
+      responder.Expect(stop);
+    }
     Click(form, "Button1");
     QCOMPARE(responder.Pending(), 0);
     QCOMPARE(maximum, 100);
@@ -482,6 +500,7 @@ class Form1Test : public QObject {
     QCOMPARE(ReadFile(Canonical(dir.path()) + QStringLiteral("/decode.bin")), QByteArray("previous output"));
     QCOMPARE(Entries(dir.path()), (QStringList{"decode.bin", "large.bin"}));
     QVERIFY(!form.findChild<QProgressDialog*>());
+    QCOMPARE(form.isVisible(), !byClosingWindow);
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }
 };

@@ -5,9 +5,7 @@
 #include <QApplication>
 #include <QString>
 
-// The program's title: the executable's file name without its folder, cut at
-// the first ".", with every character after the first one in lower case
-// ("XORDECODE.EXE" gives "Xordecode").
+// The program's title (form::ApplicationTitle with Qt's case mapping).
 QString ApplicationTitle(const QString& exeFilePath);
 
 class DecoderApplication : public QApplication {
