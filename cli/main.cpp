@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "decoding/decode_file.h"
+#include "decoding/file_io.h"
+#include "decoding/key_guess_file.h"
 #include "decoding/key_rules.h"
 #include "decoding/messages.h"
 
@@ -25,6 +27,7 @@
 
 #include "decoding/win32_text.h"
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -32,15 +35,55 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
 
-volatile std::sig_atomic_t gInterrupted = 0;
+volatile std::sig_atomic_t gSignal = 0;
 
-// Ctrl-C asks the decode to stop at the next block, so that its temporary
-// file is removed; a second Ctrl-C ends the process at once.
+// Ctrl-C or a termination request stops the decode wherever it waits, so
+// that the old output stays and no temporary file is left; a second one
+// ends the process at once.
 extern "C" void OnInterrupt(int signal) {
-  gInterrupted = 1;
+  gSignal = signal;
+  decoding::fileio::RequestInterrupt();
+#if defined(_WIN32)
   std::signal(signal, SIG_DFL);
+#endif
+}
+
+// INT, TERM, HUP and PIPE all mean "stop": none may restart a blocked call.
+void InstallInterruptHandlers() {
+  decoding::fileio::PrepareInterruptRequests();
+#if defined(_WIN32)
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+#else
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(signal, &action, nullptr);
+#endif
+}
+
+// The exit status of a decode stopped by signal: 128 + its number, as a
+// shell shows for a process killed by it (130 for Ctrl-C, 143 for TERM).
+int InterruptedExitCode() { return gSignal != 0 ? 128 + gSignal : kExitInterrupted; }
+
+// Control characters of a message (the key text is the user's own) shown
+// as \xHH, so that none reaches the terminal raw.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 bool StandardErrorIsTerminal() {
@@ -78,7 +121,6 @@ class ProgressLine {
   }
 
   bool operator()(std::uint64_t done, std::uint64_t total) {
-    if (gInterrupted) return false;
     if (!enabled_) return true;
     const auto now = Clock::now();
     if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) return true;
@@ -101,6 +143,27 @@ class ProgressLine {
   Clock::time_point last_{};
 };
 
+// --guess: the ranked keys for source as "RANK  KEY  CONFIDENCE  WHAT" rows.
+int RunGuess(const std::string& source, std::size_t top) {
+  // Named the way the decode names a failed file, "text: path".
+  const auto printError = [](const std::string& message, const std::string& path) {
+    std::cerr << message;
+    if (!path.empty()) std::cerr << ": " << path;
+    std::cerr << '\n';
+  };
+  const auto ranking =
+      decoding::GuessKeyOfFile(source == "-" ? std::nullopt : std::optional(source), printError);
+  if (!ranking) return kExitFailure;
+  for (std::size_t i = 0; i < top && i < ranking->size(); ++i) {
+    const auto& c = (*ranking)[i];
+    std::cout << i + 1 << "  " << decoding::KeyText(c.key) << "  " << decoding::ConfidenceName(c.confidence)
+              << std::string(6 - decoding::ConfidenceName(c.confidence).size(), ' ') << "  " << c.what << '\n';
+  }
+  if (!decoding::IsConfidentGuess(*ranking))
+    std::cerr << "No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,9 +175,15 @@ int main(int argc, char** argv) {
   std::string output;
   std::string key;
   std::string source;
-  app.add_option("-o,--output", output, "Output file; \"-\" writes to standard output");
-  app.add_option("KEY", key, "Key as hexadecimal digits, e.g. 5A (only the low byte is used)")->required();
-  app.add_option("SOURCE", source, "File to decode; \"-\" reads standard input")->required();
+  std::string guessSource;
+  std::size_t top = 3;
+  auto* outputOption = app.add_option("-o,--output", output, "Output file; \"-\" writes to standard output");
+  auto* keyOption = app.add_option("KEY", key, "Key as hexadecimal digits, e.g. 5A (only the low byte is used)");
+  auto* sourceOption = app.add_option("SOURCE", source, "File to decode; \"-\" reads standard input");
+  auto* guessOption = app.add_option("--guess", guessSource,
+                                     "Instead of decoding, rank the likely keys of this encoded file (\"-\": standard input)");
+  app.add_option("--top", top, "How many keys --guess lists (default 3)")->check(CLI::Range(1, 256))->needs(guessOption);
+  guessOption->excludes(outputOption)->excludes(keyOption)->excludes(sourceOption);
   // "/dir/file" is a path, not a Windows-style option.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION);
@@ -128,6 +197,11 @@ int main(int argc, char** argv) {
 #else
     app.parse(argc, argv);
 #endif
+    // KEY and SOURCE are required unless --guess stands in for them.
+    if (guessOption->count() == 0) {
+      if (keyOption->count() == 0) throw CLI::RequiredError("KEY");
+      if (sourceOption->count() == 0) throw CLI::RequiredError("SOURCE");
+    }
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
@@ -137,8 +211,17 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  if (guessOption->count() != 0) return RunGuess(guessSource, top);
+
+  // An empty name is a mistake, not a request for the default one.
+  if (outputOption->count() > 0 && output.empty()) {
+    std::cerr << "--output: the output name is empty\n";
+    return kExitUsage;
+  }
+
   const std::optional<std::string> sourcePath = source == "-" ? std::nullopt : std::optional(source);
   std::optional<std::string> outputPath;
+  const auto outputName = output.empty() ? decoding::OutputName::kDefault : decoding::OutputName::kGiven;
   if (output.empty())
     outputPath = decoding::DecodedFileName(source);
   else if (output != "-")
@@ -148,20 +231,19 @@ int main(int argc, char** argv) {
   // A failed file operation names its file the usual way, "text: path".
   auto printError = [&progress](const std::string& message, const std::string& path = {}) {
     progress.Clear();
-    std::cerr << message;
-    if (!path.empty()) std::cerr << ": " << path;
+    std::cerr << Printable(message);
+    if (!path.empty()) std::cerr << ": " << Printable(path);
     std::cerr << '\n';
   };
   decoding::DecodeCallbacks callbacks{[&printError](const std::string& message, const std::string& path) { printError(message, path); },
                                      std::ref(progress)};
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  InstallInterruptHandlers();
   try {
-    switch (decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks)) {
+    switch (decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName)) {
       case decoding::DecodeStatus::kDone:
         return 0;
       case decoding::DecodeStatus::kCancelled:
-        return kExitInterrupted;
+        return InterruptedExitCode();
       case decoding::DecodeStatus::kFailed:
         return kExitFailure;
     }

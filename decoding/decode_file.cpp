@@ -19,12 +19,12 @@ void ReportSystemError(std::string_view prefix, const std::error_code& ec, const
 
 DecodeStatus DecodeFile(const std::string& sourcePath, std::string_view keyText,
                         const DecodeCallbacks& callbacks) {
-  return DecodeFileTo(sourcePath, DecodedFileName(sourcePath), keyText, callbacks);
+  return DecodeFileTo(sourcePath, DecodedFileName(sourcePath), keyText, callbacks, OutputName::kDefault);
 }
 
 DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
                           const std::optional<std::string>& outputPath, std::string_view keyText,
-                          const DecodeCallbacks& callbacks) {
+                          const DecodeCallbacks& callbacks, OutputName outputName) {
   std::error_code ec;
   // Messages name the file that failed in full: the same text can come from
   // the source or from the output.
@@ -35,6 +35,9 @@ DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
     return DecodeStatus::kFailed;
   };
 
+  // An interrupt request ends the operation quietly, like a cancel.
+  auto interrupted = [&] { return ec == fileio::FileErrc::kInterrupted || fileio::InterruptRequested(); };
+
   fileio::InputFile source =
       sourcePath ? fileio::InputFile::OpenExclusive(*sourcePath, ec) : fileio::InputFile::StandardInput();
   if (ec) return fail(kCreateFileErrorPrefix, sourceShown);
@@ -44,32 +47,51 @@ DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
 
   const fileio::IoBuffer block(kDecodeBlockSize);
   fileio::OutputFile output =
-      outputPath ? fileio::OutputFile::CreateReplacing(*outputPath, ec) : fileio::OutputFile::StandardOutput();
-  if (ec) return fail(kCreateFileErrorPrefix, outputShown);
+      outputPath ? fileio::OutputFile::CreateReplacing(*outputPath, ec, outputName == OutputName::kDefault)
+                 : fileio::OutputFile::StandardOutput();
+  if (ec) return interrupted() ? DecodeStatus::kCancelled : fail(kCreateFileErrorPrefix, outputShown);
+
+  // Writing straight into the file being read would read its own output
+  // until the disk is full.
+  const std::optional<fileio::FileId> written = output.DirectId();
+  if (written && written == source.Id()) {
+    ec = fileio::FileErrc::kOutputIsInput;
+    return fail(kCreateFileErrorPrefix, sourceShown);
+  }
 
   const std::uint64_t total = source.Size().value_or(0);
   std::uint64_t done = 0;
   const std::span<std::uint8_t> whole = block.Bytes();
   for (;;) {
+    if (fileio::InterruptRequested()) return DecodeStatus::kCancelled;
     const std::size_t count = source.Read(whole, ec);
-    if (ec) return fail(kReadFileErrorPrefix, sourceShown);
+    if (ec) return interrupted() ? DecodeStatus::kCancelled : fail(kReadFileErrorPrefix, sourceShown);
     if (count == 0) break;
     const auto data = whole.first(count);
     XorBytes(data, keyByte);
     output.Write(data, ec);
-    if (ec) return fail(kWriteFileErrorPrefix, outputShown);
+    if (ec) return interrupted() ? DecodeStatus::kCancelled : fail(kWriteFileErrorPrefix, outputShown);
     done += count;
     // A source that grew while being read must not show more than 100 %.
     if (callbacks.progress && !callbacks.progress(done, total == 0 ? 0 : std::max(total, done)))
       return DecodeStatus::kCancelled;
   }
-  // Released before the output replaces anything, which may be the source itself.
-  source.Close();
+  // An end of input may be the writer giving up on an interrupt of its own.
+  if (fileio::InterruptRequested()) return DecodeStatus::kCancelled;
+  // Another program may have truncated or rewritten the source meanwhile;
+  // the advisory hold cannot stop it.
+  source.CheckUnchanged(ec);
+  if (ec) return fail(kReadFileErrorPrefix, sourceShown);
 
   output.Flush(ec);
   if (ec) return fail(kWriteFileErrorPrefix, outputShown);
+  if (fileio::InterruptRequested()) return DecodeStatus::kCancelled;
+  // The hold on the source lasts until the output is in place (where the
+  // platform allows), so that a concurrent decode of the same file cannot
+  // start from the content this one replaces.
+  source.AllowReplacing();
   output.Publish(ec);
-  if (ec) return fail(kCreateFileErrorPrefix, outputShown);
+  if (ec) return fail(output.Published() ? kUnconfirmedReplacePrefix : kCreateFileErrorPrefix, outputShown);
   return DecodeStatus::kDone;
 }
 

@@ -15,8 +15,12 @@ namespace decoding {
 enum class DecodeStatus {
   kDone,       // the output holds the decoded source
   kFailed,     // a file operation failed and was reported; the old output is intact
-  kCancelled,  // the progress callback asked to stop; the old output is intact
+  kCancelled,  // the progress callback or an interrupt request stopped it; the old output is intact
 };
+
+// How the output name was chosen: one the user gave may name a FIFO or a
+// device; the default name only a regular file or nothing.
+enum class OutputName { kGiven, kDefault };
 
 // Shows a failed file operation to the user (an error box, a line on stderr):
 // message is "prefix + system text", path the full path of the file that
@@ -49,6 +53,6 @@ DecodeStatus DecodeFile(const std::string& sourcePath, std::string_view keyText,
 // input (source) or standard output (output).
 DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
                           const std::optional<std::string>& outputPath, std::string_view keyText,
-                          const DecodeCallbacks& callbacks = {});
+                          const DecodeCallbacks& callbacks = {}, OutputName outputName = OutputName::kGiven);
 
 }  // namespace decoding

@@ -17,6 +17,18 @@ class FileErrorCategory final : public std::error_category {
     switch (static_cast<FileErrc>(ev)) {
       case FileErrc::kNotRegularFile:
         return "Not a regular file";
+      case FileErrc::kDecodingElsewhere:
+        return "Another program is decoding this file";
+      case FileErrc::kSourceChanged:
+        return "The file changed while it was read";
+      case FileErrc::kOutputIsInput:
+        return "Standard output is the file being read";
+      case FileErrc::kDanglingSymlink:
+        return "Symbolic link to a file that does not exist";
+      case FileErrc::kUnsafeSymlink:
+        return "Symbolic link in a shared folder, owned by another user";
+      case FileErrc::kInterrupted:
+        return "Interrupted";
     }
     return "Unknown error";
   }
@@ -40,14 +52,20 @@ std::error_code make_error_code(FileErrc e) noexcept { return {static_cast<int>(
 // discarding are each platform's own.
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(other.handle_), owned_(std::exchange(other.owned_, false)), size_(other.size_) {}
+    : handle_(other.handle_),
+      owned_(std::exchange(other.owned_, false)),
+      mayBlock_(other.mayBlock_),
+      size_(other.size_),
+      modifiedAt_(other.modifiedAt_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = other.handle_;
     owned_ = std::exchange(other.owned_, false);
+    mayBlock_ = other.mayBlock_;
     size_ = other.size_;
+    modifiedAt_ = other.modifiedAt_;
   }
   return *this;
 }
@@ -58,6 +76,9 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : handle_(other.handle_),
       owned_(std::exchange(other.owned_, false)),
       open_(std::exchange(other.open_, false)),
+      mayBlock_(other.mayBlock_),
+      anonymous_(other.anonymous_),
+      published_(other.published_),
       targetPath_(std::move(other.targetPath_)),
       temporaryPath_(std::exchange(other.temporaryPath_, {})) {}
 
@@ -67,6 +88,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     handle_ = other.handle_;
     owned_ = std::exchange(other.owned_, false);
     open_ = std::exchange(other.open_, false);
+    mayBlock_ = other.mayBlock_;
+    anonymous_ = other.anonymous_;
+    published_ = other.published_;
     targetPath_ = std::move(other.targetPath_);
     temporaryPath_ = std::exchange(other.temporaryPath_, {});
   }

@@ -21,6 +21,12 @@ using NativeHandle = int;
 // Conditions that the operating system has no error code of its own for.
 enum class FileErrc {
   kNotRegularFile = 1,
+  kDecodingElsewhere,    // another decode holds the file
+  kSourceChanged,        // size or modification time moved during the read
+  kOutputIsInput,        // standard output is the very file being read
+  kDanglingSymlink,      // the output name is a link to nothing
+  kUnsafeSymlink,        // a link the kernel's protected-symlinks rule would not follow
+  kInterrupted,          // an interrupt was requested while waiting
 };
 const std::error_category& FileCategory() noexcept;
 std::error_code make_error_code(FileErrc e) noexcept;
@@ -32,6 +38,23 @@ std::string SystemErrorText(const std::error_code& ec);
 // path made absolute against the current directory, as the system would
 // resolve it for an open (links are not followed); path itself on failure.
 std::string AbsolutePath(const std::string& path);
+
+// Identity of an open file: equal for two handles on the same file.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// Interrupt requests (Ctrl-C, termination): once requested, file operations
+// that wait (a pipe, a FIFO without partner) give up with FileErrc::kInterrupted.
+// Makes RequestInterrupt wake operations already waiting; call once before
+// installing a signal handler that requests interrupts.
+void PrepareInterruptRequests();
+// Async-signal-safe: marks the request and wakes waiting operations.
+void RequestInterrupt() noexcept;
+// True once RequestInterrupt has been called.
+bool InterruptRequested() noexcept;
 
 // Memory for one block of I/O, laid out for the fewest page faults: where the
 // system offers huge pages, one fault maps all of it.
@@ -59,7 +82,8 @@ class InputFile {
   ~InputFile();
 
   // Opens an existing regular file for reading and holds it exclusively
-  // against other decodes until closed.
+  // against other decodes until closed; the hold is taken on the file that
+  // the path names once it is held, not on one replaced meanwhile.
   static InputFile OpenExclusive(const std::string& path, std::error_code& ec);
   // The process's standard input (not closed by this object).
   static InputFile StandardInput();
@@ -68,13 +92,23 @@ class InputFile {
   std::optional<std::uint64_t> Size() const { return size_; }
   // Reads up to buffer.size() bytes; returns the count, 0 at end of file.
   std::size_t Read(std::span<std::uint8_t> buffer, std::error_code& ec);
+  // Identity of the open file; empty when the system cannot tell.
+  std::optional<FileId> Id() const;
+  // Fails with FileErrc::kSourceChanged when the size or modification time of
+  // an opened file differs from its state at open.
+  void CheckUnchanged(std::error_code& ec) const;
+  // Lets an output replace this very file: keeps the hold where the platform
+  // allows replacing an open file, releases it where it does not.
+  void AllowReplacing() noexcept;
   // Releases the handle and the exclusive hold; safe to call twice.
   void Close() noexcept;
 
  private:
   NativeHandle handle_{};
   bool owned_ = false;
+  bool mayBlock_ = false;  // a pipe or terminal: wait for data interruptibly
   std::optional<std::uint64_t> size_;
+  std::int64_t modifiedAt_ = 0;  // nanoseconds, for CheckUnchanged
 };
 
 // The destination of decoded bytes. A file target gets its content through a
@@ -89,16 +123,26 @@ class OutputFile {
   ~OutputFile();
 
   // Prepares new content for targetPath; nothing visible changes until Publish.
-  static OutputFile CreateReplacing(const std::string& targetPath, std::error_code& ec);
+  // A replacement gets the mode (and, where permitted, owner) of the file it
+  // replaces before any byte is written. With regularOnly, anything but a
+  // regular file or nothing at targetPath is refused. A symbolic link is
+  // followed only where the kernel's protected-symlinks rule would.
+  static OutputFile CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly = false);
   // The process's standard output (not closed by this object).
   static OutputFile StandardOutput();
 
   // Writes all of data, retrying short writes.
   void Write(std::span<const std::uint8_t> data, std::error_code& ec);
-  // Flushes the content to stable storage and closes the handle.
+  // Flushes the content to stable storage (and closes a direct handle).
   void Flush(std::error_code& ec);
-  // Puts the flushed content in place under the target name.
+  // Puts the flushed content in place under the target name. On failure,
+  // Published() tells whether the target was replaced all the same.
   void Publish(std::error_code& ec);
+  // True once the new content stands under the target name.
+  bool Published() const { return published_; }
+  // Identity of a file written directly (standard output, a device); empty
+  // when the content goes through a replacement file.
+  std::optional<FileId> DirectId() const;
 
  private:
   void Discard() noexcept;
@@ -106,8 +150,11 @@ class OutputFile {
   NativeHandle handle_{};
   bool owned_ = false;
   bool open_ = false;
+  bool mayBlock_ = false;    // a pipe or terminal: wait for room interruptibly
+  bool anonymous_ = false;   // an unnamed file, named only when published
+  bool published_ = false;
   std::string targetPath_;
-  std::string temporaryPath_;  // empty when writing straight into the target
+  std::string temporaryPath_;  // the replacement's name while it has one
 };
 
 // Test seam: the file operations that can fail, each asked of the injector.

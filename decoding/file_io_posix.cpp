@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <new>
 #include <string_view>
@@ -22,11 +23,32 @@ namespace decoding::fileio {
 namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
+std::error_code LastError(int error) { return {error, std::generic_category()}; }
 
-// Waits until fd is ready, for descriptors someone left in non-blocking mode.
-void AwaitReady(int fd, short events) {
-  pollfd p{fd, events, 0};
-  ::poll(&p, 1, -1);
+volatile std::sig_atomic_t gInterruptRequested = 0;
+// Written by RequestInterrupt so that a poll already waiting wakes up; a
+// request that comes between the flag check and the poll is not lost.
+int gWakeFds[2] = {-1, -1};
+
+// Waits until fd is ready for events; false when an interrupt is requested
+// first. Readiness includes errors and hang-ups, which the next call reports.
+bool AwaitReady(int fd, short events) {
+  pollfd p[2] = {{fd, events, 0}, {gWakeFds[0], POLLIN, 0}};
+  for (;;) {
+    if (gInterruptRequested) return false;
+    int r = ::poll(p, 2, -1);
+    if (r < 0 && errno == EINTR) continue;
+    if (p[1].revents != 0) return false;
+    return true;
+  }
+}
+
+// Sleeps up to milliseconds; false when an interrupt is requested meanwhile.
+bool PauseUnlessInterrupted(int milliseconds) {
+  if (gInterruptRequested) return false;
+  pollfd p{gWakeFds[0], POLLIN, 0};
+  ::poll(&p, 1, milliseconds);
+  return !gInterruptRequested;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -36,6 +58,9 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::int64_t ModifiedNanoseconds(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 void SyncDirectory(const std::string& directory, std::error_code& ec) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -45,7 +70,121 @@ void SyncDirectory(const std::string& directory, std::error_code& ec) {
   ::close(fd);
 }
 
+// The kernel's protected-symlinks rule (fs.protected_symlinks = 1): a link in
+// a sticky, world-writable folder is followed only by its owner or when the
+// folder's owner owns it. Applied here even when the kernel's switch is off.
+bool MayFollow(const std::string& link, const struct stat& linkStat) {
+  if (linkStat.st_uid == ::geteuid()) return true;
+  struct stat folder {};
+  if (::stat(DirectoryOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || folder.st_uid == linkStat.st_uid;
+}
+
+// What an output name leads to after following symbolic links.
+struct ResolvedOutput {
+  std::string path;     // the final name, where a replacement goes
+  bool exists = false;  // st is valid
+  struct stat st {};
+};
+
+ResolvedOutput ResolveOutput(const std::string& target, std::error_code& ec) {
+  ResolvedOutput out;
+  out.path = target;
+  for (int hop = 0; hop <= 40; ++hop) {
+    struct stat st {};
+    if (::lstat(out.path.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        ec = LastError();
+      } else if (hop > 0) {
+        // A link the kernel resolves without a name (/proc/self/fd/1 to a
+        // pipe) leads to something real; any other leads nowhere.
+        struct stat followed {};
+        if (::stat(target.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode)) {
+          out.path = target;
+          out.exists = true;
+          out.st = followed;
+        } else {
+          ec = FileErrc::kDanglingSymlink;
+        }
+      }
+      return out;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      out.exists = true;
+      out.st = st;
+      return out;
+    }
+    if (!MayFollow(out.path, st)) {
+      ec = FileErrc::kUnsafeSymlink;
+      return out;
+    }
+    std::string next(PATH_MAX, '\0');
+    ssize_t n = ::readlink(out.path.c_str(), next.data(), next.size());
+    if (n < 0) {
+      ec = LastError();
+      return out;
+    }
+    if (static_cast<std::size_t>(n) >= next.size()) {
+      ec = LastError(ENAMETOOLONG);
+      return out;
+    }
+    next.resize(static_cast<std::size_t>(n));
+    out.path = next.front() == '/' ? next : DirectoryOf(out.path) + "/" + next;
+  }
+  ec = LastError(ELOOP);
+  return out;
+}
+
+// Gives the replacement the owner, group and mode of the file it replaces,
+// as far as this process may; set-id bits go when ownership cannot be kept.
+void CopyOwnerAndMode(int fd, const struct stat& old, std::error_code& ec) {
+  auto refused = [](int error) { return error == EPERM || error == EINVAL || error == EOPNOTSUPP; };
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) {
+    ec = LastError();
+    return;
+  }
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      if (!refused(errno)) {
+        ec = LastError();
+        return;
+      }
+      // An ordinary user may still hand the file to one of its groups.
+      if (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && !refused(errno)) {
+        ec = LastError();
+        return;
+      }
+    }
+    if (::fstat(fd, &now) != 0) {
+      ec = LastError();
+      return;
+    }
+  }
+  mode_t mode = old.st_mode & 07777;
+  if (now.st_uid != old.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+  if (now.st_gid != old.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+  // A file system without modes (vfat) keeps the narrow creation mode.
+  if (::fchmod(fd, mode) != 0 && !refused(errno)) ec = LastError();
+}
+
 }  // namespace
+
+void PrepareInterruptRequests() {
+  if (gWakeFds[0] < 0 && ::pipe2(gWakeFds, O_CLOEXEC | O_NONBLOCK) != 0) gWakeFds[0] = gWakeFds[1] = -1;
+}
+
+void RequestInterrupt() noexcept {
+  gInterruptRequested = 1;
+  if (gWakeFds[1] >= 0) {
+    const int saved = errno;
+    [[maybe_unused]] ssize_t n = ::write(gWakeFds[1], "!", 1);
+    errno = saved;
+  }
+}
+
+bool InterruptRequested() noexcept { return gInterruptRequested != 0; }
 
 std::string SystemErrorText(const std::error_code& ec) { return TrimSystemText(ec.message()); }
 
@@ -101,42 +240,54 @@ IoBuffer::~IoBuffer() { std::free(data_); }
 InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
-  // O_NONBLOCK keeps a FIFO without writer from hanging the open; it is
-  // refused below anyway.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    ec = LastError();
-    return {};
-  }
-  InputFile file;
-  file.handle_ = fd;
-  file.owned_ = true;
+  // Another decode may publish a new file under this name between our open
+  // and our lock; the hold is then on a file nobody will read again, so the
+  // name is opened afresh (the lockfile pattern). Bounded, as each round
+  // means another decode finished.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    // O_NONBLOCK keeps a FIFO without writer from hanging the open; it is
+    // refused below anyway.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      ec = LastError();
+      return {};
+    }
+    InputFile file;
+    file.handle_ = fd;
+    file.owned_ = true;
 
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ec = LastError();
-    return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      ec = LastError();
+      return {};
+    }
+    if (S_ISDIR(st.st_mode)) {
+      ec = std::make_error_code(std::errc::is_a_directory);
+      return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ec = FileErrc::kNotRegularFile;
+      return {};
+    }
+    // Advisory stand-in for an exclusive share mode: a second decode of the
+    // same file fails to open while this one holds it.
+    // A file system without flock support (ENOLCK, EOPNOTSUPP) still decodes.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) {
+      ec = (errno == EWOULDBLOCK) ? make_error_code(FileErrc::kDecodingElsewhere) : LastError();
+      return {};
+    }
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) continue;
+
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    file.size_ = static_cast<std::uint64_t>(st.st_size);
+    file.modifiedAt_ = ModifiedNanoseconds(st);
+    return file;
   }
-  if (S_ISDIR(st.st_mode)) {
-    ec = std::make_error_code(std::errc::is_a_directory);
-    return {};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ec = FileErrc::kNotRegularFile;
-    return {};
-  }
-  // Advisory stand-in for an exclusive share mode: a second decode of the
-  // same file fails to open while this one holds it.
-  // A file system without flock support (ENOLCK, EOPNOTSUPP) still decodes.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) {
-    ec = (errno == EWOULDBLOCK) ? std::make_error_code(std::errc::device_or_resource_busy) : LastError();
-    return {};
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  file.size_ = static_cast<std::uint64_t>(st.st_size);
-  return file;
+  ec = FileErrc::kDecodingElsewhere;
+  return {};
 }
 
 InputFile InputFile::StandardInput() {
@@ -147,6 +298,8 @@ InputFile InputFile::StandardInput() {
     off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (position >= 0 && position <= st.st_size)
       file.size_ = static_cast<std::uint64_t>(st.st_size - position);
+  } else {
+    file.mayBlock_ = true;
   }
   return file;
 }
@@ -156,17 +309,48 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec)
   if ((ec = detail::InjectedFault(FileOperation::kRead))) return 0;
   std::size_t want = std::min<std::size_t>(buffer.size(), SSIZE_MAX);
   for (;;) {
+    // A pipe may wait for ever; the wait, not the read, is where an
+    // interrupt must get through.
+    if (mayBlock_ && !AwaitReady(handle_, POLLIN)) {
+      ec = FileErrc::kInterrupted;
+      return 0;
+    }
     ssize_t n = ::read(handle_, buffer.data(), want);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      AwaitReady(handle_, POLLIN);
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (gInterruptRequested) {
+        ec = FileErrc::kInterrupted;
+        return 0;
+      }
+      if (errno != EINTR) mayBlock_ = true;  // someone left it non-blocking
       continue;
     }
     ec = LastError();
     return 0;
   }
 }
+
+std::optional<FileId> InputFile::Id() const {
+  struct stat st {};
+  if (::fstat(handle_, &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void InputFile::CheckUnchanged(std::error_code& ec) const {
+  ec.clear();
+  if (!owned_) return;  // standard input has no state of its own to compare
+  struct stat st {};
+  if (::fstat(handle_, &st) != 0) {
+    ec = LastError();
+    return;
+  }
+  if (!size_ || static_cast<std::uint64_t>(st.st_size) != *size_ || ModifiedNanoseconds(st) != modifiedAt_)
+    ec = FileErrc::kSourceChanged;
+}
+
+// Renaming over an open file is allowed here: the hold lasts until the
+// replacement is in place, so a second decode cannot read the old content.
+void InputFile::AllowReplacing() noexcept {}
 
 void InputFile::Close() noexcept {
   if (owned_) ::close(handle_);  // Closing also drops the flock.
@@ -182,60 +366,90 @@ void OutputFile::Discard() noexcept {
   temporaryPath_.clear();
 }
 
-OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec) {
+OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kCreateOutput))) return {};
   OutputFile out;
-  out.targetPath_ = targetPath;
 
-  struct stat st {};
-  if (::stat(targetPath.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      // A device or pipe (/dev/null, /dev/stdout) is written as it is; a
-      // folder fails here with the system's own text.
-      int fd = ::open(targetPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0) {
+  // Checked before anything is read: a name too long, a link loop or a
+  // link to nowhere would otherwise only fail at the very end.
+  const ResolvedOutput resolved = ResolveOutput(targetPath, ec);
+  if (ec) return {};
+  out.targetPath_ = resolved.path;
+
+  if (resolved.exists && !S_ISREG(resolved.st.st_mode)) {
+    if (S_ISDIR(resolved.st.st_mode)) {
+      ec = std::make_error_code(std::errc::is_a_directory);
+      return {};
+    }
+    if (regularOnly) {
+      ec = FileErrc::kNotRegularFile;
+      return {};
+    }
+    // A device or FIFO named on purpose is written as it is. Non-blocking,
+    // so that waiting for a FIFO's reader can be interrupted.
+    for (;;) {
+      int fd = ::open(targetPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) {
+        out.handle_ = fd;
+        out.owned_ = out.open_ = out.mayBlock_ = true;
+        return out;
+      }
+      if (errno != ENXIO && errno != EINTR) {
         ec = LastError();
         return {};
       }
-      out.handle_ = fd;
-      out.owned_ = out.open_ = true;
-      return out;
-    }
-    struct stat link {};
-    if (::lstat(targetPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      // Replace the file the link points to, and keep the link.
-      if (char* real = ::realpath(targetPath.c_str(), nullptr)) {
-        out.targetPath_ = real;
-        std::free(real);
+      // A FIFO without reader: the open succeeds only once one comes.
+      if (!PauseUnlessInterrupted(50)) {
+        ec = FileErrc::kInterrupted;
+        return {};
       }
     }
   }
 
+  // A replacement starts no wider than the file it replaces; a new file
+  // gets what any new file gets (0666 less the umask).
+  const mode_t mode = resolved.exists ? (resolved.st.st_mode & 0600) : 0666;
   const std::string directory = DirectoryOf(out.targetPath_);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = directory + "/" + detail::TemporaryFileName();
-    // 0666 before the umask: the permissions any newly created file gets.
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      out.handle_ = fd;
-      out.owned_ = out.open_ = true;
-      out.temporaryPath_ = std::move(candidate);
-      return out;
+  // An unnamed file vanishes with the process, however it ends; it gets a
+  // name only once complete. Where the file system cannot, a named one.
+  int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    out.anonymous_ = true;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    ec = LastError();
+    return {};
+  } else {
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      std::string candidate = directory + "/" + detail::TemporaryFileName();
+      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+      if (fd >= 0) {
+        out.temporaryPath_ = std::move(candidate);
+      } else if (errno != EEXIST) {
+        ec = LastError();
+        return {};
+      }
     }
-    if (errno != EEXIST) {
-      ec = LastError();
+    if (fd < 0) {
+      ec = std::make_error_code(std::errc::file_exists);
       return {};
     }
   }
-  ec = std::make_error_code(std::errc::file_exists);
-  return {};
+  out.handle_ = fd;
+  out.owned_ = out.open_ = true;
+  if (resolved.exists) {
+    CopyOwnerAndMode(fd, resolved.st, ec);
+    if (ec) return {};
+  }
+  return out;
 }
 
 OutputFile OutputFile::StandardOutput() {
   OutputFile out;
   out.handle_ = STDOUT_FILENO;
   out.open_ = true;
+  struct stat st {};
+  out.mayBlock_ = ::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode);
   return out;
 }
 
@@ -245,18 +459,23 @@ void OutputFile::Write(std::span<const std::uint8_t> data, std::error_code& ec) 
   const std::uint8_t* p = data.data();
   std::size_t left = data.size();
   while (left > 0) {
+    if (mayBlock_ && !AwaitReady(handle_, POLLOUT)) {
+      ec = FileErrc::kInterrupted;
+      return;
+    }
     ssize_t n = ::write(handle_, p, std::min<std::size_t>(left, SSIZE_MAX));
     if (n > 0) {
       p += n;
       left -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      AwaitReady(handle_, POLLOUT);
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (errno != EINTR) mayBlock_ = true;
     } else {
       ec = n < 0 ? LastError() : std::make_error_code(std::errc::io_error);
-      return;
     }
+    // A termination request (SIGPIPE among them) ends the write whatever
+    // the call returned.
+    if (gInterruptRequested) ec = FileErrc::kInterrupted;
+    if (ec) return;
   }
 }
 
@@ -264,11 +483,11 @@ void OutputFile::Flush(std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kFlush))) return;
   if (!open_) return;
-  // Only a file of our own is synced: a pipe or terminal cannot be.
-  if (!temporaryPath_.empty() && ::fsync(handle_) != 0) {
-    ec = LastError();
+  if (anonymous_ || !temporaryPath_.empty()) {
+    if (::fsync(handle_) != 0) ec = LastError();
     return;
   }
+  // Written directly: a pipe or terminal cannot be synced.
   if (owned_) {
     open_ = false;
     if (::close(handle_) != 0 && errno != EINTR) ec = LastError();
@@ -278,13 +497,47 @@ void OutputFile::Flush(std::error_code& ec) {
 void OutputFile::Publish(std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kPublish))) return;
-  if (temporaryPath_.empty()) return;
+  if (!anonymous_ && temporaryPath_.empty()) return;
+  const std::string directory = DirectoryOf(targetPath_);
+  if (anonymous_) {
+    // A name of its own first: rename then replaces the target atomically.
+    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+    for (int attempt = 0; attempt < 100 && temporaryPath_.empty(); ++attempt) {
+      std::string candidate = directory + "/" + detail::TemporaryFileName();
+      int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
+      if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+        linked = ::linkat(handle_, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
+      if (linked == 0) {
+        temporaryPath_ = std::move(candidate);
+      } else if (errno != EEXIST) {
+        ec = LastError();
+        return;
+      }
+    }
+    if (temporaryPath_.empty()) {
+      ec = std::make_error_code(std::errc::file_exists);
+      return;
+    }
+  }
+  open_ = false;
+  if (::close(handle_) != 0 && errno != EINTR) {
+    ec = LastError();
+    return;
+  }
   if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
     ec = LastError();
     return;
   }
   temporaryPath_.clear();
-  SyncDirectory(DirectoryOf(targetPath_), ec);
+  published_ = true;
+  SyncDirectory(directory, ec);
+}
+
+std::optional<FileId> OutputFile::DirectId() const {
+  if (anonymous_ || !temporaryPath_.empty() || !open_) return std::nullopt;
+  struct stat st {};
+  if (::fstat(handle_, &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 }  // namespace decoding::fileio

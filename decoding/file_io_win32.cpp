@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <csignal>
 #include <utility>
 
 namespace decoding::fileio {
@@ -42,7 +43,30 @@ std::optional<std::uint64_t> RemainingSize(HANDLE handle) {
   return static_cast<std::uint64_t>(size.QuadPart - position.QuadPart);
 }
 
+// Set from a signal handler; Windows has no call here that waits for ever
+// on a disk file, and the console's Ctrl-C arrives on a thread of its own.
+volatile std::sig_atomic_t gInterruptRequested = 0;
+
+std::int64_t LastWriteTime(HANDLE handle) {
+  FILETIME written{};
+  if (!::GetFileTime(handle, nullptr, nullptr, &written)) return -1;
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+}
+
+std::optional<FileId> IdOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 }  // namespace
+
+void PrepareInterruptRequests() {}
+
+void RequestInterrupt() noexcept { gInterruptRequested = 1; }
+
+bool InterruptRequested() noexcept { return gInterruptRequested != 0; }
 
 std::string SystemErrorText(const std::error_code& ec) {
   if (ec.category() != std::system_category()) return TrimSystemText(ec.message());
@@ -94,6 +118,7 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec)
     return {};
   }
   file.size_ = static_cast<std::uint64_t>(size.QuadPart);
+  file.modifiedAt_ = LastWriteTime(handle);
   return file;
 }
 
@@ -118,6 +143,23 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec)
   return count;
 }
 
+std::optional<FileId> InputFile::Id() const { return IdOf(handle_); }
+
+void InputFile::CheckUnchanged(std::error_code& ec) const {
+  ec.clear();
+  if (!owned_) return;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_, &size)) {
+    ec = LastError();
+    return;
+  }
+  if (!size_ || static_cast<std::uint64_t>(size.QuadPart) != *size_ || LastWriteTime(handle_) != modifiedAt_)
+    ec = FileErrc::kSourceChanged;
+}
+
+// A file open without sharing cannot be replaced, not even by its holder.
+void InputFile::AllowReplacing() noexcept { Close(); }
+
 void InputFile::Close() noexcept {
   if (owned_) ::CloseHandle(handle_);
   owned_ = false;
@@ -132,7 +174,7 @@ void OutputFile::Discard() noexcept {
   temporaryPath_.clear();
 }
 
-OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec) {
+OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kCreateOutput))) return {};
   OutputFile out;
@@ -147,13 +189,30 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     return {};
   }
+  if (regularOnly && attributes != INVALID_FILE_ATTRIBUTES) {
+    // Only a disk file may stand at the default name, not a device or pipe.
+    HANDLE handle = ::CreateFileW(Widen(targetPath).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool disk = handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) == FILE_TYPE_DISK;
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    if (!disk) {
+      ec = FileErrc::kNotRegularFile;
+      return {};
+    }
+  }
 
   const std::string directory = DirectoryOf(targetPath);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = directory + "\\" + detail::TemporaryFileName();
-    HANDLE handle = ::CreateFileW(Widen(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE handle = ::CreateFileW(Widen(candidate).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
+      // Marked for deletion when its handle closes, however the process
+      // ends, until Flush keeps it: a killed decode leaves nothing behind.
+      // (Unlike FILE_FLAG_DELETE_ON_CLOSE, the mark can be taken back.)
+      FILE_DISPOSITION_INFO drop{};
+      drop.DeleteFile = TRUE;
+      ::SetFileInformationByHandle(handle, FileDispositionInfo, &drop, sizeof drop);
       out.handle_ = handle;
       out.owned_ = out.open_ = true;
       out.temporaryPath_ = std::move(candidate);
@@ -197,9 +256,14 @@ void OutputFile::Flush(std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kFlush))) return;
   if (!open_) return;
-  if (!temporaryPath_.empty() && !::FlushFileBuffers(handle_)) {
-    ec = LastError();
-    return;
+  if (!temporaryPath_.empty()) {
+    FILE_DISPOSITION_INFO keep{};
+    keep.DeleteFile = FALSE;
+    if (!::FlushFileBuffers(handle_) ||
+        !::SetFileInformationByHandle(handle_, FileDispositionInfo, &keep, sizeof keep)) {
+      ec = LastError();
+      return;
+    }
   }
   if (owned_) {
     open_ = false;
@@ -211,12 +275,26 @@ void OutputFile::Publish(std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kPublish))) return;
   if (temporaryPath_.empty()) return;
-  if (!::MoveFileExW(Widen(temporaryPath_).c_str(), Widen(targetPath_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ec = LastError();
-    return;
+  // Full paths: ReplaceFileW may resolve relative ones against another folder (Wine does).
+  const std::wstring temporary = Widen(AbsolutePath(temporaryPath_));
+  const std::wstring target = Widen(AbsolutePath(targetPath_));
+  // ReplaceFileW keeps the replaced file's attributes and security
+  // descriptor; a target that does not exist (any more) is simply moved to.
+  if (!::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND ||
+        !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      ec = error == ERROR_FILE_NOT_FOUND ? LastError() : std::error_code(static_cast<int>(error), std::system_category());
+      return;
+    }
   }
   temporaryPath_.clear();
+  published_ = true;
+}
+
+std::optional<FileId> OutputFile::DirectId() const {
+  if (!temporaryPath_.empty() || !open_) return std::nullopt;
+  return IdOf(handle_);
 }
 
 }  // namespace decoding::fileio

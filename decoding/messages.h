@@ -10,6 +10,9 @@ namespace decoding {
 inline constexpr std::string_view kCreateFileErrorPrefix = "CreateFile error: ";
 inline constexpr std::string_view kReadFileErrorPrefix = "ReadFile error: ";
 inline constexpr std::string_view kWriteFileErrorPrefix = "WriteFile error: ";
+// The output stands in place, but flushing its folder failed.
+inline constexpr std::string_view kUnconfirmedReplacePrefix =
+    "WriteFile error: Replaced but could not be confirmed on disk: ";
 
 // Caption of the system-error box (UTF-8).
 inline constexpr std::string_view kErrorBoxCaption = "Ошибка";

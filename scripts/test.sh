@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs all tests: once in a
-# normal build (with the Windows programs checked under Wine), once
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build (with the Windows programs, the decoding and the key guess of
+# the command-line tool among them, checked under Wine), once under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,3 +34,6 @@ bash tests/win32/wine_session.sh stop "$XORDECODE_WINE_SESSION"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXORDECODE_SANITIZE=ON -DXORDECODE_WERROR="$werror"
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# A short run of each fuzz target of the key rules; README: longer runs.
+bash scripts/fuzz.sh 20

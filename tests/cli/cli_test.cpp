@@ -2,11 +2,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -24,15 +32,20 @@ struct ProcessResult {
   int exitCode = -1;
   std::string out;
   std::string err;
+  bool timedOut = false;
 };
 
-// Starts argv in dir with stdin taken from stdinFd, stdout and stderr into
-// files in dir; returns the child's pid or -1.
-pid_t SpawnIn(const fs::path& dir, const std::vector<std::string>& argv, int stdinFd) {
+// Starts argv in dir with stdin taken from stdinFd, stdout into stdoutFd (or
+// a file in dir when -1) and stderr into a file in dir; returns the child's
+// pid or -1.
+pid_t SpawnIn(const fs::path& dir, const std::vector<std::string>& argv, int stdinFd, int stdoutFd = -1) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (stdoutFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<char*> args;
@@ -44,11 +57,23 @@ pid_t SpawnIn(const fs::path& dir, const std::vector<std::string>& argv, int std
   return pid;
 }
 
-// Waits for a child started by SpawnIn and collects what it printed.
-ProcessResult Collect(const fs::path& dir, pid_t pid) {
+// Waits (at most `seconds`, then kills it) for a child started by SpawnIn
+// and collects what it printed.
+ProcessResult Collect(const fs::path& dir, pid_t pid, int seconds = 60) {
   ProcessResult run;
   int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  pid_t ended = 0;
+  while (pid > 0 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      run.timedOut = true;
+      ::kill(pid, SIGKILL);
+      ended = ::waitpid(pid, &status, 0);
+      break;
+    }
+    ::usleep(5000);
+  }
+  if (ended == pid && !run.timedOut)
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.out = ReadBytes(dir / ".stdout");
   run.err = ReadBytes(dir / ".stderr");
@@ -64,6 +89,66 @@ ProcessResult RunIn(const fs::path& dir, const std::vector<std::string>& argv, c
   ::close(in);
   return Collect(dir, pid);
 }
+
+// The system call a process is blocked in (its number), -1 when it runs.
+long BlockedSyscall(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string first;
+  in >> first;
+  if (first.empty() || first == "running") return -1;
+  return std::stol(first);
+}
+
+// Polls until pid is blocked in one of calls; false after 10 s.
+bool WaitUntilBlockedIn(pid_t pid, const std::set<long>& calls) {
+  for (int i = 0; i < 2000; ++i) {
+    if (calls.count(BlockedSyscall(pid)) != 0) return true;
+    ::usleep(5000);
+  }
+  return false;
+}
+
+// The state letter of pid (/proc/PID/stat), '?' when it is gone.
+char StateOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// Polls until a traced pid has stayed stopped by its tracer for 300 ms: it
+// is then held in a delay that strace injected; false after 10 s.
+bool WaitUntilHeldByStrace(pid_t pid) {
+  int stoppedFor = 0;
+  for (int i = 0; i < 1000; ++i) {
+    stoppedFor = StateOf(pid) == 't' ? stoppedFor + 1 : 0;
+    if (stoppedFor >= 30) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+// The child of pid (strace) that runs xordecode-cli, or -1 after 10 s;
+// strace may fork helpers of its own first.
+pid_t TracedCli(pid_t pid) {
+  for (int i = 0; i < 2000; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = -1;
+    while (in >> child) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      if (std::getline(comm, name) && name == "xordecode-cli") return child;
+    }
+    ::usleep(5000);
+  }
+  return -1;
+}
+
+bool StraceWorks() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
+
+// Every call a decode can wait in: a signal must get through each of them.
+const std::set<long> kWaitingCalls = {SYS_read, SYS_write, SYS_openat, SYS_poll, SYS_ppoll, SYS_pselect6};
 
 class CliTest : public ::testing::Test {
  protected:
@@ -86,7 +171,7 @@ TEST_F(CliTest, DecodesIntoDecodePlusExtensionInTheCurrentDirectory) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), Xored(original_, 0x5A));
+  EXPECT_TRUE(ReadBytes(dir_ / "decode.JPG") == Xored(original_, 0x5A));
 }
 
 TEST_F(CliTest, OutputOptionAndStandardStreams) {
@@ -142,32 +227,6 @@ TEST_F(CliTest, HelpAndVersionSucceed) {
   EXPECT_EQ(version.out.rfind("xordecode-cli ", 0), 0u);
 }
 
-// Ctrl-C while the source is still arriving through a pipe: the decode stops
-// at the next block and removes its temporary file.
-TEST_F(CliTest, InterruptStopsTheDecodeAndLeavesTheOldOutput) {
-  WriteBytes(dir_ / "decode", "old");
-  ::signal(SIGPIPE, SIG_IGN);
-  int pipeFds[2];
-  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-  pid_t pid = SpawnIn(dir_.path(), {XORDECODE_CLI, "5A", "-"}, pipeFds[0]);
-  ::close(pipeFds[0]);
-  ASSERT_GT(pid, 0);
-
-  const std::string chunk = testsupport::RandomBytes(1 << 20);
-  auto send = [&] { return ::write(pipeFds[1], chunk.data(), chunk.size()); };
-  send();
-  for (int i = 0; i < 1000 && testsupport::TemporaryFilesIn(dir_.path()).empty(); ++i) ::usleep(10000);
-  ASSERT_FALSE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << "the decode never started";
-  ::kill(pid, SIGINT);
-  send();  // wakes the blocked read; the next block sees the interrupt
-  ::close(pipeFds[1]);
-
-  ProcessResult run = Collect(dir_.path(), pid);
-  EXPECT_EQ(run.exitCode, 130) << run.err;
-  EXPECT_EQ(ReadBytes(dir_ / "decode"), "old");
-  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
-}
-
 // A real read error from the kernel's side, injected by strace into the
 // second read of the source only.
 TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
@@ -183,6 +242,373 @@ TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
   EXPECT_EQ(run.err, "ReadFile error: Input/output error: " + source() + "\n");
   EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old");
   EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+}
+
+
+// Signals at every place a decode can wait: reading a pipe that stays open,
+// opening a FIFO without reader, writing a pipe nobody reads. Each must end
+// the decode at once with 128 + the signal, the old output unchanged and no
+// temporary file.
+enum class Waiting { kReadingAPipe, kOpeningAFifo, kWritingAFullPipe };
+struct SignalCase {
+  Waiting where;
+  int signal;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << static_cast<int>(c.where) << "/" << c.signal; }
+
+class CliSignalTest : public CliTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(CliSignalTest, SignalEndsTheDecodeWhereverItWaitsAndKeepsTheOldOutput) {
+  const SignalCase& c = GetParam();
+  ::signal(SIGPIPE, SIG_IGN);
+  WriteBytes(dir_ / "out.bin", "old");
+  int input[2], output[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  std::vector<std::string> args = {XORDECODE_CLI, "-o", "out.bin", "5A", "-"};
+  if (c.where == Waiting::kOpeningAFifo) {
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    args[2] = "fifo";
+  } else if (c.where == Waiting::kWritingAFullPipe) {
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    args[2] = "-";
+  }
+  pid_t pid = SpawnIn(dir_.path(), args, input[0], output[1]);
+  ::close(input[0]);
+  if (output[1] >= 0) ::close(output[1]);
+  ASSERT_GT(pid, 0);
+  // More than an output pipe holds (64 KiB), so that a writer waits; the
+  // input stays open.
+  const std::string chunk = testsupport::RandomBytes(128 << 10);
+  if (c.where != Waiting::kOpeningAFifo) {
+    ASSERT_EQ(::write(input[1], chunk.data(), chunk.size()), 128 << 10);
+  }
+  EXPECT_TRUE(WaitUntilBlockedIn(pid, kWaitingCalls)) << "never waited";
+  ::usleep(50000);  // settled in its wait, not just passing through
+  ::kill(pid, c.signal);
+
+  ProcessResult run = Collect(dir_.path(), pid, 5);
+  ::close(input[1]);
+  if (output[0] >= 0) ::close(output[0]);
+  EXPECT_FALSE(run.timedOut) << "the signal did not end the decode";
+  EXPECT_EQ(run.exitCode, 128 + c.signal) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadBytes(dir_ / "out.bin"), "old");
+  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWait, CliSignalTest,
+                         ::testing::Values(SignalCase{Waiting::kReadingAPipe, SIGINT},
+                                           SignalCase{Waiting::kReadingAPipe, SIGTERM},
+                                           SignalCase{Waiting::kReadingAPipe, SIGHUP},
+                                           SignalCase{Waiting::kOpeningAFifo, SIGINT},
+                                           SignalCase{Waiting::kOpeningAFifo, SIGTERM},
+                                           SignalCase{Waiting::kWritingAFullPipe, SIGINT},
+                                           SignalCase{Waiting::kWritingAFullPipe, SIGTERM}));
+
+// A reader that goes away: SIGPIPE is a termination request like TERM.
+TEST_F(CliTest, ReaderGoingAwayEndsTheDecodeLikeATerminationRequest) {
+  int input[2], output[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  pid_t pid = SpawnIn(dir_.path(), {XORDECODE_CLI, "-o", "-", "5A", "-"}, input[0], output[1]);
+  ::close(input[0]);
+  ::close(output[1]);
+  // More than the output pipe holds: the decode then waits to write.
+  const std::string chunk = testsupport::RandomBytes(128 << 10);
+  ::signal(SIGPIPE, SIG_IGN);
+  ASSERT_EQ(::write(input[1], chunk.data(), chunk.size()), 128 << 10);
+  EXPECT_TRUE(WaitUntilBlockedIn(pid, kWaitingCalls));
+  ::close(output[0]);
+  ProcessResult run = Collect(dir_.path(), pid, 5);
+  ::close(input[1]);
+  EXPECT_EQ(run.exitCode, 128 + SIGPIPE) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
+// SIGKILL cannot be handled: the replacement must not exist under any name
+// until it is complete. Both the unnamed file and the named fallback (forced
+// by refusing O_TMPFILE with strace) are checked.
+TEST_F(CliTest, KilledDecodeLeavesNoTemporaryFileAndTheOldOutput) {
+  ::signal(SIGPIPE, SIG_IGN);
+  for (bool namedFallback : {false, true}) {
+    if (namedFallback && !StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    WriteBytes(dir_ / "out.bin", "old");
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    std::vector<std::string> args = {XORDECODE_CLI, "-o", "out.bin", "5A", "-"};
+    if (namedFallback)
+      args.insert(args.begin(), {"strace", "-o", "/dev/null", "-e", "trace=openat", "-e",
+                                 "inject=openat:error=EOPNOTSUPP:when=1", "-P", "."});
+    pid_t pid = SpawnIn(dir_.path(), args, input[0]);
+    ::close(input[0]);
+    const std::string chunk = testsupport::RandomBytes(1 << 20);
+    ASSERT_EQ(::write(input[1], chunk.data(), chunk.size()), 1 << 20);
+    const pid_t cli = namedFallback ? TracedCli(pid) : pid;
+    ASSERT_GT(cli, 0);
+    EXPECT_TRUE(WaitUntilBlockedIn(cli, kWaitingCalls));
+    ::usleep(50000);
+    if (namedFallback) {
+      EXPECT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the fallback was not taken";
+    }
+    ::kill(cli, SIGKILL);
+    ProcessResult run = Collect(dir_.path(), pid, 5);
+    ::close(input[1]);
+    if (!namedFallback) {
+      EXPECT_EQ(run.exitCode, 128 + SIGKILL);
+      EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "out.bin"), "old");
+    for (const std::string& name : testsupport::TemporaryFilesIn(dir_.path())) fs::remove(dir_ / name);
+  }
+}
+
+// Without O_TMPFILE the named fallback still replaces the output and cleans up.
+TEST_F(CliTest, FileSystemWithoutUnnamedFilesFallsBackToANamedTemporaryFile) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  WriteBytes(dir_ / "decode.JPG", "old");
+  ProcessResult run = RunIn(dir_.path(), {"strace", "-o", "/dev/null", "-e", "trace=openat", "-e",
+                                          "inject=openat:error=EOPNOTSUPP:when=1", "-P", ".", XORDECODE_CLI, "5A", source()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "decode.JPG") == Xored(original_, 0x5A));
+  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+}
+
+// Two in-place decodes of one file: each either completes on the content the
+// other left, or fails saying another program decodes the file.
+TEST_F(CliTest, ParallelInPlaceDecodesNeverLoseAnUpdate) {
+  const std::string original = testsupport::RandomBytes(3 << 20);
+  const std::string busy = "CreateFile error: Another program is decoding this file: ";
+  for (int round = 0; round < 20; ++round) {
+    WriteBytes(dir_ / "decode.bin", original);
+    int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    fs::create_directories(dir_ / "a");
+    fs::create_directories(dir_ / "b");
+    // Separate folders for their stdout/stderr files; both decode ../decode.bin.
+    pid_t first = SpawnIn(dir_ / "a", {XORDECODE_CLI, "-o", "../decode.bin", "5A", "../decode.bin"}, in);
+    pid_t second = SpawnIn(dir_ / "b", {XORDECODE_CLI, "-o", "../decode.bin", "5A", "../decode.bin"}, in);
+    ::close(in);
+    ProcessResult a = Collect(dir_ / "a", first), b = Collect(dir_ / "b", second);
+    const std::string now = ReadBytes(dir_ / "decode.bin");
+    if (a.exitCode == 0 && b.exitCode == 0) {
+      EXPECT_TRUE(now == original) << "round " << round << ": both succeeded, one update lost";
+    } else {
+      EXPECT_EQ(a.exitCode + b.exitCode, 1) << "round " << round << a.err << b.err;
+      EXPECT_EQ((a.err + b.err).rfind(busy, 0), 0u) << a.err << b.err;
+      EXPECT_TRUE(now == Xored(original, 0x5A)) << "round " << round;
+    }
+  }
+}
+
+// The same race made certain: the first decode is held in its fsync (the
+// old code had released the file by then), the second starts meanwhile.
+TEST_F(CliTest, FileStaysHeldUntilTheDecodedOutputIsInPlace) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  const std::string original = testsupport::RandomBytes(1 << 20);
+  WriteBytes(dir_ / "decode.bin", original);
+  fs::create_directories(dir_ / "a");
+  int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t slow = SpawnIn(dir_ / "a", {"strace", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                                    "inject=fsync:delay_enter=1500000:when=1", XORDECODE_CLI, "-o", "../decode.bin", "5A",
+                                    "../decode.bin"},
+                       in);
+  ::close(in);
+  const pid_t cli = TracedCli(slow);
+  ASSERT_GT(cli, 0);
+  ASSERT_TRUE(WaitUntilHeldByStrace(cli));
+  ProcessResult second = Cli({"5A", "decode.bin"});
+  ProcessResult first = Collect(dir_ / "a", slow);
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_EQ(second.err, "CreateFile error: Another program is decoding this file: " + (dir_ / "decode.bin").string() + "\n");
+  EXPECT_TRUE(ReadBytes(dir_ / "decode.bin") == Xored(original, 0x5A));
+}
+
+// A decode that opened the file just before another one replaced it must
+// not decode the replaced content: it sees the name now stands for another
+// file and opens that one (the lockfile pattern).
+TEST_F(CliTest, DecodeThatLockedAReplacedFileDecodesTheCurrentOne) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  const std::string original = testsupport::RandomBytes(1 << 20);
+  WriteBytes(dir_ / "decode.bin", original);
+  fs::create_directories(dir_ / "a");
+  int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t late = SpawnIn(dir_ / "a", {"strace", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                                    "inject=flock:delay_enter=1000000:when=1", XORDECODE_CLI, "-o", "../decode.bin", "5A",
+                                    "../decode.bin"},
+                       in);
+  ::close(in);
+  const pid_t cli = TracedCli(late);
+  ASSERT_GT(cli, 0);
+  ASSERT_TRUE(WaitUntilHeldByStrace(cli));
+  ProcessResult meanwhile = Cli({"5A", "decode.bin"});
+  ProcessResult run = Collect(dir_ / "a", late);
+  EXPECT_EQ(meanwhile.exitCode, 0) << meanwhile.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "decode.bin") == original) << "an update was lost";
+}
+
+// A replaced output keeps its mode, owner and group; set-id bits go where
+// the owner cannot be kept (a real second user via setpriv).
+struct ModeCase {
+  unsigned mode;
+  uid_t owner;
+  bool runAsNobody;
+  unsigned expectedMode;
+  uid_t expectedOwner;
+};
+
+TEST_F(CliTest, ReplacedOutputKeepsModeAndOwner) {
+  const bool canSwitch = std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0;
+  const std::vector<ModeCase> cases = {
+      {0600, 65534, false, 0600, 65534},  // another user's private file
+      {0444, 0, false, 0444, 0},
+      {04755, 0, false, 04755, 0},
+      {02750, 65534, false, 02750, 65534},
+      {04755, 0, true, 0755, 65534},  // ownership cannot be kept: no set-id
+      {0640, 0, true, 0640, 65534},
+  };
+  fs::permissions(dir_.path(), fs::perms::all);  // the second user may create files here
+  fs::permissions(dir_ / "elsewhere", fs::perms::all);
+  fs::permissions(source(), fs::perms::all);
+  for (const ModeCase& c : cases) {
+    if (c.runAsNobody && !canSwitch) continue;
+    WriteBytes(dir_ / "decode.JPG", "old");
+    ASSERT_EQ(::chown((dir_ / "decode.JPG").c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chmod((dir_ / "decode.JPG").c_str(), c.mode), 0);  // after chown, which clears set-id
+    std::vector<std::string> args = {XORDECODE_CLI, "5A", source()};
+    if (c.runAsNobody) args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    ProcessResult run = RunIn(dir_.path(), args);
+    ASSERT_EQ(run.exitCode, 0) << std::oct << c.mode << " " << run.err;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "decode.JPG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expectedMode) << std::oct << c.mode;
+    EXPECT_EQ(st.st_uid, c.expectedOwner) << std::oct << c.mode;
+    EXPECT_EQ(st.st_gid, c.expectedOwner) << std::oct << c.mode;
+    EXPECT_TRUE(ReadBytes(dir_ / "decode.JPG") == Xored(original_, 0x5A));
+  }
+}
+
+// Symbolic links at the output name that must not be followed or replaced:
+// the decode refuses and leaves the link and what it points to as they were.
+TEST_F(CliTest, SymlinksThatMustNotBeFollowedAreRefused) {
+  const fs::path shared = dir_ / "shared";  // like /tmp: sticky, world-writable
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  WriteBytes(dir_ / "victim", "precious");
+  struct Case {
+    std::string name;
+    std::string linkTarget;
+    uid_t linkOwner;
+    std::string expected;
+  };
+  const std::string tooLong = "/" + std::string(300, 'x');
+  const std::vector<Case> cases = {
+      {"dangling", "nowhere", 0, "CreateFile error: Symbolic link to a file that does not exist"},
+      {"loop", "decode.JPG", 0, "CreateFile error: Too many levels of symbolic links"},
+      {"too long", tooLong, 0, "CreateFile error: File name too long"},
+      {"planted by another user", (dir_ / "victim").string(), 65534,
+       "CreateFile error: Symbolic link in a shared folder, owned by another user"},
+  };
+  for (const Case& c : cases) {
+    const fs::path link = shared / "decode.JPG";
+    fs::remove(link);
+    fs::create_symlink(c.linkTarget, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    ProcessResult run = RunIn(shared, {XORDECODE_CLI, "5A", source()});
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(run.err, c.expected + ": " + link.string() + "\n") << c.name;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.name;
+    EXPECT_EQ(fs::read_symlink(link), c.linkTarget) << c.name;
+    EXPECT_EQ(ReadBytes(dir_ / "victim"), "precious") << c.name;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(shared).empty()) << c.name;
+  }
+  // A link of one's own is followed: the file it names is replaced, the link kept.
+  fs::remove(shared / "decode.JPG");
+  fs::create_symlink(dir_ / "victim", shared / "decode.JPG");
+  ProcessResult own = RunIn(shared, {XORDECODE_CLI, "5A", source()});
+  EXPECT_EQ(own.exitCode, 0) << own.err;
+  EXPECT_TRUE(fs::is_symlink(shared / "decode.JPG"));
+  EXPECT_TRUE(ReadBytes(dir_ / "victim") == Xored(original_, 0x5A));
+}
+
+// Refusals that must come before anything is read: the source is a pipe
+// kept open, so reaching the read would hang instead of failing.
+TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
+  ASSERT_EQ(::mkfifo((dir_ / "decode").c_str(), 0600), 0);
+  const std::string longName(300, 'n');
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"5A", "-"}, 1, "CreateFile error: Not a regular file: " + (dir_ / "decode").string() + "\n"},
+      {{"-o", longName, "5A", "-"}, 1, "CreateFile error: File name too long: " + (dir_ / longName).string() + "\n"},
+      {{"-o", "", "5A", "-"}, 2, "--output: the output name is empty\n"},
+  };
+  for (const Case& c : cases) {
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), XORDECODE_CLI);
+    pid_t pid = SpawnIn(dir_.path(), args, input[0]);
+    ::close(input[0]);
+    ProcessResult run = Collect(dir_.path(), pid, 5);
+    ::close(input[1]);
+    EXPECT_FALSE(run.timedOut) << c.expected;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.expected;
+    EXPECT_EQ(run.err, c.expected);
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+  }
+}
+
+TEST_F(CliTest, ControlCharactersOfTheKeyAreShownEscaped) {
+  ProcessResult run = Cli({"\x1b[2J\x07", source()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "'$\\x1b[2J\\x07' is not a valid integer value.\n");
+}
+
+// Standard output appended to the very file being read would read its own
+// output until the disk is full. Checked in a tiny tmpfs, so that a fault
+// fills only that.
+TEST_F(CliTest, StandardOutputThatIsTheSourceIsRefused) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "cannot create a mount namespace here";
+  const fs::path small = dir_ / "small";
+  fs::create_directory(small);
+  ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4m"), 0);
+  const fs::path file = small / "f.bin";
+  for (bool fromStandardInput : {false, true}) {
+    WriteBytes(file, original_);
+    int in = ::open(fromStandardInput ? file.c_str() : "/dev/null", O_RDONLY | O_CLOEXEC);
+    int out = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    pid_t pid = SpawnIn(dir_.path(), {XORDECODE_CLI, "-o", "-", "5A", fromStandardInput ? "-" : file.string()}, in, out);
+    ::close(in);
+    ::close(out);
+    ProcessResult run = Collect(dir_.path(), pid, 10);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "CreateFile error: Standard output is the file being read" +
+                           (fromStandardInput ? std::string() : ": " + file.string()) + "\n");
+    EXPECT_TRUE(ReadBytes(file) == original_);
+  }
+  ::umount2(small.c_str(), MNT_DETACH);
+}
+
+// The folder cannot be flushed after the rename (second fsync): the output
+// is already the new one, and the message says so.
+TEST_F(CliTest, FailedFolderFlushSaysTheOutputWasReplacedButNotConfirmed) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  WriteBytes(dir_ / "decode.JPG", "old");
+  ProcessResult run = RunIn(dir_.path(), {"strace", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                                          "inject=fsync:error=EIO:when=2", XORDECODE_CLI, "5A", source()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "WriteFile error: Replaced but could not be confirmed on disk: Input/output error: " +
+                         (dir_ / "decode.JPG").string() + "\n");
+  EXPECT_TRUE(ReadBytes(dir_ / "decode.JPG") == Xored(original_, 0x5A));
 }
 
 }  // namespace

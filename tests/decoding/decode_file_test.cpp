@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -133,6 +134,35 @@ TEST_F(DecodeFileTest, NewOutputGetsTheUsualPermissionsOfANewFile) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
+// The replacement is private from the start: when the first byte is
+// written, the open replacement file allows no more than the file it
+// replaces, whatever the umask.
+TEST_F(DecodeFileTest, ReplacementIsNeverWiderThanTheReplacedFileWhileWritten) {
+  WriteBytes(sourceDir() / "a.bin", testsupport::RandomBytes(1000));
+  WriteBytes(workDir() / "decode.bin", "secret");
+  ASSERT_EQ(::chmod((workDir() / "decode.bin").c_str(), 0600), 0);
+  std::vector<unsigned> modesSeen;
+  decoding::fileio::SetFaultInjector([&](FileOperation op) -> std::error_code {
+    if (op != FileOperation::kWrite) return {};
+    // Every file this process holds open for writing in the output folder.
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const fs::path target = fs::read_symlink(entry.path(), ec);
+      struct stat st {};
+      if (ec || target.parent_path() != fs::canonical(workDir()) || ::stat(entry.path().c_str(), &st) != 0) continue;
+      if (target.filename() != "decode.bin") modesSeen.push_back(st.st_mode & 07777);
+    }
+    return {};
+  });
+  const mode_t saved = ::umask(022);
+  const DecodeStatus status = Decode(sourceDir() / "a.bin", "01");
+  ::umask(saved);
+  ASSERT_EQ(status, DecodeStatus::kDone);
+  ASSERT_FALSE(modesSeen.empty()) << "no replacement file was open while writing";
+  for (unsigned mode : modesSeen) EXPECT_EQ(mode & ~0600u, 0u) << std::oct << mode;
+  EXPECT_EQ(fs::status(workDir() / "decode.bin").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(DecodeFileTest, InvalidKeyIsRaisedBeforeTheSourceIsReadAndLeavesTheOutputAlone) {
   WriteBytes(sourceDir() / "a.bin", "abc");
   WriteBytes(workDir() / "decode.bin", "keep me");
@@ -171,6 +201,14 @@ class DecodeFileFailureTest : public DecodeFileTest, public ::testing::WithParam
  public:
   void Fail(FileOperation op, int nth, std::errc error) { FailNth(op, nth, error); }
   fs::path work() const { return workDir(); }
+  // Runs change (another program's doing) just before the second read.
+  void OnSecondRead(std::function<void()> change) {
+    auto reads = std::make_shared<int>(0);
+    decoding::fileio::SetFaultInjector([=](FileOperation op) -> std::error_code {
+      if (op == FileOperation::kRead && ++*reads == 2) change();
+      return {};
+    });
+  }
   // Holds the lock the way a second decode of the same file would.
   void HoldLock(const fs::path& source) {
     heldLock_ = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -215,7 +253,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "CreateFile error: Not a regular file", FailingFile::kSource},
         FailureCase{"SourceHeldByAnotherDecode",
                     [](DecodeFileFailureTest& t, const fs::path& s) { t.HoldLock(s); },
-                    "CreateFile error: Device or resource busy", FailingFile::kSource},
+                    "CreateFile error: Another program is decoding this file", FailingFile::kSource},
+        FailureCase{"FifoAtTheDefaultOutputName",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      fs::remove(t.work() / "decode.bin");
+                      ASSERT_EQ(::mkfifo((t.work() / "decode.bin").c_str(), 0644), 0);
+                    },
+                    "CreateFile error: Not a regular file", FailingFile::kOutput},
+        // Real changes by another program, made between the first and the
+        // second read: truncated, grown, rewritten in place at the same size.
+        FailureCase{"SourceTruncatedWhileRead",
+                    [](DecodeFileFailureTest& t, const fs::path& s) {
+                      t.OnSecondRead([s] { fs::resize_file(s, 1000); });
+                    },
+                    "ReadFile error: The file changed while it was read", FailingFile::kSource},
+        FailureCase{"SourceGrownWhileRead",
+                    [](DecodeFileFailureTest& t, const fs::path& s) {
+                      t.OnSecondRead([s] { fs::resize_file(s, fs::file_size(s) + 1); });
+                    },
+                    "ReadFile error: The file changed while it was read", FailingFile::kSource},
+        FailureCase{"SourceRewrittenWhileRead",
+                    [](DecodeFileFailureTest& t, const fs::path& s) {
+                      t.OnSecondRead([s] {
+                        int fd = ::open(s.c_str(), O_WRONLY);
+                        ASSERT_EQ(::pwrite(fd, "x", 1, 0), 1);
+                        const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
+                        ::futimens(fd, later);  // a clock too coarse must not hide the change
+                        ::close(fd);
+                      });
+                    },
+                    "ReadFile error: The file changed while it was read", FailingFile::kSource},
         FailureCase{"OutputNameIsAFolder",
                     [](DecodeFileFailureTest& t, const fs::path&) {
                       fs::remove(t.work() / "decode.bin");

@@ -1,0 +1,30 @@
+// The key guess on many files in one process, for bench/key_guess_accuracy.py:
+// reads paths from stdin, one a line, and prints for each
+// "path<TAB>key1,key2,key3<TAB>confidence<TAB>what<TAB>microseconds",
+// the time covering the read of the prefix and the guess.
+// Usage: key_guess_batch [PREFIX_BYTES] < paths
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "decoding/key_guess.h"
+#include "decoding/key_guess_file.h"
+
+int main(int argc, char** argv) {
+  const std::size_t prefixSize = argc > 1 ? std::stoul(argv[1]) : decoding::kGuessPrefixSize;
+  const auto report = [](const std::string& message, const std::string& path) {
+    std::cerr << message << ": " << path << '\n';
+  };
+  for (std::string path; std::getline(std::cin, path);) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto prefix = decoding::ReadPrefix(path, prefixSize, report);
+    if (!prefix) continue;
+    const auto ranking = decoding::GuessKey(*prefix);
+    const auto micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s\t%s,%s,%s\t%s\t%s\t%.1f\n", path.c_str(), decoding::KeyText(ranking[0].key).c_str(),
+                decoding::KeyText(ranking[1].key).c_str(), decoding::KeyText(ranking[2].key).c_str(),
+                std::string(decoding::ConfidenceName(ranking[0].confidence)).c_str(), ranking[0].what.c_str(), micros);
+  }
+  return 0;
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# What Wine can show of the Win32 file layer's reliability: a source held
+# open without sharing by another process is refused with the system's
+# sharing-violation text, and a killed decode leaves neither a temporary
+# file nor a changed output.
+# Usage: windows_reliability.sh WINDOWS_CLI_EXE
+set -uo pipefail
+exe=$1
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  exec 3>&- 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+passed=0 failed=0
+
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+# Polls CONDITION... for up to 20 s.
+eventually() {
+  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+temporary_files() { compgen -G "$work/run/.xordecode-*" >/dev/null; }
+no_temporary_files() { ! temporary_files; }
+
+mkdir -p "$work/run"
+cd "$work/run"
+head -c $((3 * 1024 * 1024)) /dev/urandom > source.bin
+"$wine" "$exe" --version >/dev/null 2>&1  # creates the prefix outside the timed parts
+
+# 1. A first decode holds source.bin open without sharing: it writes to a
+# FIFO that nobody reads (opened read-write here, so that it has a reader)
+# and waits once the FIFO is full.
+mkfifo held
+exec 3<>held
+"$wine" "$exe" -o - 5A source.bin >held 2>/dev/null &
+pids+=($!)
+holder=$!
+# Until the first one has opened the file, a second decode still succeeds.
+for _ in $(seq 100); do
+  rm -f decode.bin
+  "$wine" "$exe" 5A source.bin 2>err; status=$?
+  tr -d '\r' <err >err.txt
+  grep -q "^CreateFile error: " err.txt && break
+  sleep 0.2
+done
+echo "windows-reliability: a held source gives: $(cat err.txt)"
+check "held source exits 1" test "$status" -eq 1
+check "held source shows the sharing violation" grep -qiE "^CreateFile error: .*(sharing|used by another process)" err.txt
+check "held source: no output" test ! -e decode.bin
+kill -9 "$holder"; wait "$holder" 2>/dev/null
+exec 3>&-
+
+# 2. A decode killed while it waits for more input keeps the old output and
+# leaves no temporary file (the system deletes it with the last handle).
+echo old > out.bin
+mkfifo input
+# The writer keeps the FIFO open after its data: the decode then waits.
+{ head -c $((2 * 1024 * 1024)) source.bin; sleep 60; } >input &
+pids+=($!)
+writer=$!
+"$wine" "$exe" -o out.bin 5A - <input 2>/dev/null &
+pids+=($!)
+victim=$!
+check "the decode started" eventually temporary_files
+kill -9 "$victim"; wait "$victim" 2>/dev/null
+check "killed decode leaves no temporary file" eventually no_temporary_files
+check "killed decode keeps the old output" grep -qx old out.bin
+kill "$writer" 2>/dev/null
+
+echo "windows-reliability: $passed passed, $failed failed"
+test "$failed" -eq 0

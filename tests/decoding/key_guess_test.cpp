@@ -1,0 +1,223 @@
+#include "decoding/key_guess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "decoding/file_io.h"
+#include "decoding/file_signatures.h"
+#include "decoding/key_guess_file.h"
+#include "decoding/key_rules.h"
+#include "support/guess_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using decoding::GuessConfidence;
+using decoding::GuessKey;
+using decoding::KeyCandidate;
+using testsupport::GuessFixture;
+using testsupport::Xored;
+
+std::vector<KeyCandidate> Guess(const std::string& bytes) {
+  return GuessKey({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+std::string Describe(const std::vector<KeyCandidate>& ranking) {
+  std::string out;
+  for (std::size_t i = 0; i < 3 && i < ranking.size(); ++i)
+    out += decoding::KeyText(ranking[i].key) + " " + std::string(decoding::ConfidenceName(ranking[i].confidence)) +
+           " " + ranking[i].what + "; ";
+  return out;
+}
+
+struct FixtureCase {
+  GuessFixture fixture;
+  unsigned char key;
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.fixture.name << " ^ " << decoding::KeyText(c.key); }
+
+std::vector<FixtureCase> AllFixtureCases() {
+  std::vector<FixtureCase> cases;
+  for (const GuessFixture& f : testsupport::GuessFixtures())
+    for (const unsigned char key : testsupport::GuessFixtureKeys()) cases.push_back({f, key});
+  return cases;
+}
+
+class GuessKnownFormatTest : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(GuessKnownFormatTest, FindsTheKeyFirstWithHighConfidence) {
+  const FixtureCase& c = GetParam();
+  const auto ranking = Guess(Xored(c.fixture.bytes, c.key));
+  ASSERT_EQ(ranking.size(), 256u);
+  EXPECT_EQ(ranking[0].key, c.key) << Describe(ranking);
+  EXPECT_EQ(ranking[0].confidence, GuessConfidence::kHigh) << Describe(ranking);
+  EXPECT_NE(ranking[0].what.find(c.fixture.what), std::string::npos) << Describe(ranking);
+  // Only the answer is confident; the rest are there for the user to try.
+  EXPECT_EQ(ranking[1].confidence, GuessConfidence::kLow) << Describe(ranking);
+  std::set<unsigned> keys;
+  for (const KeyCandidate& k : ranking) keys.insert(k.key);
+  EXPECT_EQ(keys.size(), 256u) << "every key exactly once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GuessKnownFormatTest, ::testing::ValuesIn(AllFixtureCases()),
+                         [](const ::testing::TestParamInfo<FixtureCase>& info) {
+                           std::string name = info.param.fixture.name + "_" + decoding::KeyText(info.param.key);
+                           std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+                           return name;
+                         });
+
+TEST(GuessKeyTest, RandomBytesNeverGiveHighConfidence) {
+  for (const std::size_t size : {1u, 2u, 8u, 16u, 63u, 64u, 100u, 512u, 4096u}) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+      const auto ranking = Guess(testsupport::RandomBytes(size, seed * 7919 + static_cast<unsigned>(size)));
+      ASSERT_NE(ranking[0].confidence, GuessConfidence::kHigh) << size << " bytes, seed " << seed << ": " << Describe(ranking);
+      // From a few hundred bytes on, not even a medium guess.
+      if (size >= 512) {
+        ASSERT_FALSE(decoding::IsConfidentGuess(ranking)) << size << " bytes: " << Describe(ranking);
+      }
+    }
+  }
+}
+
+TEST(GuessKeyTest, WithoutItsSignatureABinaryIsStillFoundByItsStatisticsButNotHigh) {
+  std::string elf = testsupport::fixturebytes::ElfExecutable();
+  elf.replace(0, 4, "\x01\x02\x03\x04");  // no longer any known format
+  for (const unsigned char key : {0x00, 0x20, 0x5A, 0xFF}) {
+    const auto ranking = Guess(Xored(elf, key));
+    EXPECT_EQ(ranking[0].key, key) << Describe(ranking);
+    EXPECT_EQ(ranking[0].confidence, GuessConfidence::kMedium) << Describe(ranking);
+    EXPECT_EQ(ranking[0].what, "binary data (byte statistics)");
+  }
+}
+
+TEST(GuessKeyTest, TwoKeysWithMatchingSignaturesAreBothOnlyMedium) {
+  // A PNG whose bytes at 257, under another key, read "ustar".
+  const unsigned char key = 0x3C;
+  const unsigned char other = 0x77;
+  std::string png = testsupport::GuessFixtures()[0].bytes;
+  ASSERT_EQ(png.substr(1, 3), "PNG");
+  png.replace(257, 5, Xored("ustar", key ^ other));
+  const auto ranking = Guess(Xored(png, key));
+  ASSERT_GE(ranking.size(), 2u);
+  EXPECT_EQ(std::set<unsigned>({ranking[0].key, ranking[1].key}), std::set<unsigned>({key, other})) << Describe(ranking);
+  EXPECT_EQ(ranking[0].confidence, GuessConfidence::kMedium);
+  EXPECT_EQ(ranking[1].confidence, GuessConfidence::kMedium);
+  EXPECT_FALSE(ranking[0].what.empty());
+}
+
+TEST(GuessKeyTest, ShortTextIsNeverHigh) {
+  for (const std::string text : {"Hello, world!\n", "ok", "The quick brown fox jumps over the lazy dog."}) {
+    const auto ranking = Guess(Xored(text, 0x5A));
+    EXPECT_NE(ranking[0].confidence, GuessConfidence::kHigh) << text << ": " << Describe(ranking);
+  }
+}
+
+TEST(GuessKeyTest, EmptyInputRanksEveryKeyLow) {
+  const auto ranking = Guess("");
+  ASSERT_EQ(ranking.size(), 256u);
+  EXPECT_TRUE(std::all_of(ranking.begin(), ranking.end(),
+                          [](const KeyCandidate& c) { return c.confidence == GuessConfidence::kLow; }));
+  EXPECT_FALSE(decoding::IsConfidentGuess(ranking));
+}
+
+TEST(GuessKeyTest, KeyTextIsTwoUpperCaseDigitsThatTheKeyRulesAccept) {
+  for (unsigned key = 0; key < 256; ++key) {
+    const std::string text = decoding::KeyText(static_cast<std::uint8_t>(key));
+    ASSERT_EQ(text.size(), 2u);
+    EXPECT_EQ(text, [&] { std::string t = text; for (char& ch : t) ch = static_cast<char>(std::toupper(ch)); return t; }());
+    EXPECT_EQ(decoding::ParseKeyText(text), static_cast<std::int32_t>(key));
+  }
+}
+
+TEST(FileSignaturesTest, EverySignatureShorterThanFourBytesHasACheck) {
+  // A lone match is reported as high, so chance must not produce one.
+  for (const decoding::FileSignature& sig : decoding::FileSignatures()) {
+    EXPECT_FALSE(sig.bytes.empty()) << sig.what;
+    EXPECT_FALSE(sig.what.empty());
+    if (sig.bytes.size() < 4) {
+      EXPECT_NE(sig.check, nullptr) << sig.what;
+    }
+  }
+}
+
+TEST(FileSignaturesTest, TextRuleLimits) {
+  const auto looks = [](const std::string& s) {
+    return decoding::LooksLikeText({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+  };
+  const std::string text(1000, 'a');
+  EXPECT_TRUE(looks(text));
+  EXPECT_FALSE(looks(text + std::string(1, '\0')));
+  EXPECT_TRUE(looks(text.substr(0, 995) + std::string(5, '\x01')));   // 0.5 % controls
+  EXPECT_FALSE(looks(text.substr(0, 994) + std::string(6, '\x01')));
+  EXPECT_TRUE(looks(text.substr(0, 700) + std::string(300, '\xE9')));  // 30 % high bytes
+  EXPECT_FALSE(looks(text.substr(0, 699) + std::string(301, '\xE9')));
+  EXPECT_TRUE(looks("\t\n\f\r\x1B" + text));
+}
+
+TEST(FileSignaturesTest, Utf8Validity) {
+  const auto valid = [](const std::string& s) {
+    return decoding::IsValidUtf8({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+  };
+  EXPECT_TRUE(valid("plain"));
+  EXPECT_TRUE(valid("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"));
+  EXPECT_TRUE(valid("cut \xE2\x82"));  // a prefix may end inside a character
+  EXPECT_FALSE(valid("caf\xE9 au lait"));
+  EXPECT_FALSE(valid("\xC0\xAF"));  // overlong
+  EXPECT_FALSE(valid("\x80"));
+  EXPECT_FALSE(valid("\xE2\x28\xA1"));
+}
+
+class GuessKeyOfFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { decoding::fileio::SetFaultInjector({}); }
+  testsupport::TempDir dir_;
+  std::vector<std::string> reported_;  // "message | path"
+  decoding::SystemErrorReporter report_ = [this](const std::string& m, const std::string& path) {
+    reported_.push_back(m + " | " + path);
+  };
+};
+
+TEST_F(GuessKeyOfFileTest, ReadsOnlyThePrefix) {
+  const std::string png = testsupport::GuessFixtures()[0].bytes;
+  const std::string big = Xored(png, 0x5A) + testsupport::RandomBytes(300000);
+  testsupport::WriteBytes(dir_ / "big.bin", big);
+  const auto prefix = decoding::ReadPrefix((dir_ / "big.bin").string(), decoding::kGuessPrefixSize, report_);
+  ASSERT_TRUE(prefix);
+  EXPECT_EQ(std::string(prefix->begin(), prefix->end()), big.substr(0, decoding::kGuessPrefixSize));
+  const auto ranking = decoding::GuessKeyOfFile((dir_ / "big.bin").string(), report_);
+  ASSERT_TRUE(ranking);
+  EXPECT_EQ((*ranking)[0].key, 0x5A);
+  EXPECT_TRUE(reported_.empty());
+}
+
+TEST_F(GuessKeyOfFileTest, FailuresAreReportedWithTheDecodeTexts) {
+  using decoding::fileio::FileOperation;
+  testsupport::WriteBytes(dir_ / "a.bin", "some bytes");
+  struct Case {
+    FileOperation op;
+    std::string prefix;
+  };
+  for (const Case& c : {Case{FileOperation::kOpenSource, "CreateFile error: "}, Case{FileOperation::kRead, "ReadFile error: "}}) {
+    reported_.clear();
+    decoding::fileio::SetFaultInjector([&](FileOperation op) {
+      return op == c.op ? std::make_error_code(std::errc::io_error) : std::error_code{};
+    });
+    EXPECT_FALSE(decoding::GuessKeyOfFile((dir_ / "a.bin").string(), report_));
+    ASSERT_EQ(reported_.size(), 1u);
+    EXPECT_EQ(reported_[0].rfind(c.prefix, 0), 0u) << reported_[0];
+    EXPECT_TRUE(reported_[0].ends_with(" | " + (dir_ / "a.bin").string())) << reported_[0];
+  }
+  decoding::fileio::SetFaultInjector({});
+  reported_.clear();
+  EXPECT_FALSE(decoding::GuessKeyOfFile((dir_ / "missing.bin").string(), report_));
+  ASSERT_EQ(reported_.size(), 1u);
+  EXPECT_EQ(reported_[0], "CreateFile error: No such file or directory | " + (dir_ / "missing.bin").string());
+}
+
+}  // namespace
