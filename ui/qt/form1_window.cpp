@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QMargins>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
@@ -45,6 +46,21 @@ Form1Window::Form1Window(QWidget* parent)
   // runs from the event loop once the button has finished handling the click.
   connect(ui.Button1, &QPushButton::clicked, this, [this] { form_.Click(&TForm1::Button1Click); }, Qt::QueuedConnection);
   connect(ui.Button2, &QPushButton::clicked, this, [this] { form_.Click(&TForm1::Button2Click); }, Qt::QueuedConnection);
+
+  ui.Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui.Edit1, &QLineEdit::customContextMenuRequested, this, &Form1Window::ShowKeyMenu);
+}
+
+void Form1Window::ShowKeyMenu(const QPoint& pos) {
+  QMenu* menu = ui.Edit1->createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addSeparator();
+  QAction* guess = menu->addAction(tr("Guess key"));
+  guess->setObjectName(QStringLiteral("GuessKey"));
+  guess->setEnabled(TForm1::GuessKeyEnabled());
+  // Queued like the buttons: the command runs once the menu has closed.
+  connect(guess, &QAction::triggered, this, [this] { form_.Click(&TForm1::GuessKeyClick); }, Qt::QueuedConnection);
+  menu->popup(ui.Edit1->mapToGlobal(pos));
 }
 
 Form1Window::~Form1Window() = default;
@@ -92,9 +108,15 @@ void Form1Window::SetPathText(const std::string& text) { ui.Edit2->setText(QStri
 
 std::string Form1Window::KeyText() { return ui.Edit1->text().toStdString(); }
 
+void Form1Window::SetKeyText(const std::string& text) { ui.Edit1->setText(QString::fromStdString(text)); }
+
 void Form1Window::ShowErrorBox(const std::string& caption, const std::string& text) {
   // Application-modal, so no second command can start behind it.
   QMessageBox::critical(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+void Form1Window::ShowInfoBox(const std::string& caption, const std::string& text) {
+  QMessageBox::information(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
 bool Form1Window::ModalWindowOpen() { return QApplication::activeModalWidget() != nullptr; }

@@ -31,7 +31,9 @@ class Form1Window : public QWidget, public TFormView {
   void SetCurrentFolder(const std::string& folder) override;
   void SetPathText(const std::string& text) override;
   std::string KeyText() override;
+  void SetKeyText(const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  void ShowInfoBox(const std::string& caption, const std::string& text) override;
   bool ModalWindowOpen() override;
   void ShowProgress(const std::string& label) override;
   bool UpdateProgress(int percent) override;
@@ -43,6 +45,9 @@ class Form1Window : public QWidget, public TFormView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The key box's menu: the line edit's own entries and "Guess key".
+  void ShowKeyMenu(const QPoint& pos);
+
   Ui::Form1 ui;  // Edit1, Button1, Edit2, Label1, Button2, all from Form1.ui
   QFileDialog OpenDialog1;
   StrayClickGuard strayClicks;

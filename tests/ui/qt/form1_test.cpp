@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -13,12 +14,14 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
 #include "decoding/file_io.h"
 #include "decoding/messages.h"
 #include "modal_responder.h"
+#include "support/guess_fixtures.h"
 #include "ui/qt/form1_window.h"
 #include "ui/qt/application.h"
 
@@ -111,6 +114,14 @@ ModalResponder::Handler AnswerBox(ShownBox* shown) {
     *shown = {box->windowTitle(), box->text(), box->icon(), box->buttons().size()};
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
   };
+}
+
+// Right-clicks the key box; its menu, or nullptr when none opened.
+QMenu* OpenKeyMenu(const Form1Window& form) {
+  QLineEdit* edit = Edit(form, "Edit1");
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(edit, &event);
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 
 bool Show(Form1Window& form) {
@@ -321,6 +332,60 @@ class Form1Test : public QObject {
     QCOMPARE(Edit(form, "Edit1")->text(), QStringLiteral("c3"));
     Click(form, "Button1");
     QCOMPARE(ReadFile(InSource("decode.raw")), Xored(data, 0xC3));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  void keyMenuGuessesTheKeyOnceAFileIsChosen_data() {
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<bool>("sure");
+    QTest::newRow("PNG image: its signature makes it sure")
+        << QByteArray::fromStdString(testsupport::GuessFixtures()[0].bytes) << true;
+    // A program's bytes without their format's signature: statistics only.
+    std::string program = testsupport::fixturebytes::ElfExecutable();
+    program.replace(0, 4, "\x01\x02\x03\x04");
+    QTest::newRow("binary of no known format: a box says it is not sure") << QByteArray::fromStdString(program)
+                                                                           << false;
+  }
+
+  void keyMenuGuessesTheKeyOnceAFileIsChosen() {
+    QFETCH(QByteArray, plain);
+    QFETCH(bool, sure);
+    QVERIFY(WriteFile(InSource("encoded.bin"), Xored(plain, 0x3C)));
+    Form1Window form;
+    QVERIFY(Show(form));
+
+    QMenu* menu = OpenKeyMenu(form);
+    QVERIFY(menu);
+    const QList<QAction*> entries = menu->actions();  // the box's own entries stay
+    QVERIFY(std::any_of(entries.begin(), entries.end(),
+                        [](const QAction* a) { return a->text().remove(u'&').startsWith(QStringLiteral("Paste")); }));
+    QAction* guess = menu->findChild<QAction*>(QStringLiteral("GuessKey"));
+    QVERIFY(guess);
+    QCOMPARE(guess->text(), QStringLiteral("Guess key"));
+    QVERIFY(!guess->isEnabled());  // nothing chosen yet
+    menu->close();
+
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("encoded.bin")));
+    Click(form, "Button2");
+    QCOMPARE(responder.Pending(), 0);
+    menu = OpenKeyMenu(form);
+    QVERIFY(menu);
+    guess = menu->findChild<QAction*>(QStringLiteral("GuessKey"));
+    QVERIFY(guess && guess->isEnabled());
+    ShownBox box;
+    if (!sure) responder.Expect(AnswerBox(&box));
+    guess->trigger();
+    menu->close();
+    QTRY_COMPARE(Edit(form, "Edit1")->text(), QStringLiteral("3C"));
+    QCOMPARE(responder.Pending(), 0);
+    if (!sure) {
+      QCOMPARE(box.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
+      QCOMPARE(box.icon, QMessageBox::Information);
+      QVERIFY2(box.text.contains(QStringLiteral("Key 3C (")) && box.text.contains(QStringLiteral("\nRunner-up: ")),
+               qPrintable(box.text));
+    }
+    QVERIFY(!QFile::exists(InSource("decode.bin")));  // guessing decodes nothing
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }
 
