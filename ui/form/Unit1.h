@@ -39,7 +39,8 @@ class TFormView {
   virtual void ShowInfoBox(const std::string& caption, const std::string& text) = 0;
   // True while a dialog or box of the window is open.
   virtual bool ModalWindowOpen() = 0;
-  // Opens the modal progress window with label and a Cancel button.
+  // Opens the progress window with label and a Cancel button; until HideProgress
+  // the main window takes no input, but a request to close it reaches CloseQuery.
   virtual void ShowProgress(const std::string& label) = 0;
   // Shows percent (-1: unknown) and handles the pending window events; false
   // once the user asked to cancel.

@@ -1,5 +1,6 @@
 // The application object: it titles the program after its executable and
-// shows every error that escapes a command, after which the program goes on.
+// shows every error that escapes an event handler (the form shows its
+// commands' own), after which the program goes on.
 #pragma once
 
 #include <QApplication>
