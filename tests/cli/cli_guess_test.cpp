@@ -2,23 +2,17 @@
 // and the messages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/guess_fixtures.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -27,45 +21,21 @@ using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 using testsupport::Xored;
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using CliRun = testsupport::ProcessResult;
 
 class CliGuessTest : public ::testing::Test {
  protected:
-  // Starts the CLI in the scratch folder with stdin from stdinFd; output goes to files.
+  // Starts the CLI in the scratch folder with stdin from stdinFd.
   pid_t Start(const std::vector<std::string>& args, int stdinFd) {
     std::vector<std::string> argv = {XORDECODE_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-  }
-  CliRun Finish(pid_t pid) {
-    CliRun run;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadBytes(dir_ / ".out");
-    run.err = ReadBytes(dir_ / ".err");
-    return run;
+    return testsupport::SpawnIn(dir_.path(), argv, stdinFd);
   }
   CliRun Cli(const std::vector<std::string>& args, const fs::path& stdinFile = "/dev/null") {
     const int in = ::open(stdinFile.c_str(), O_RDONLY | O_CLOEXEC);
     const pid_t pid = Start(args, in);
     ::close(in);
-    return Finish(pid);
+    return testsupport::Collect(dir_.path(), pid);
   }
   std::string Encoded(const std::string& name, const std::string& bytes) {
     WriteBytes(dir_ / name, bytes);
@@ -172,21 +142,10 @@ TEST_F(CliGuessTest, ReadsOnlyThePrefixSoAnEndlessSourceIsNoProblem) {
   const pid_t pid = Start({"--guess", "-"}, fds[0]);
   ::close(fds[0]);
   ASSERT_EQ(::write(fds[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
-  int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 1000 && done == 0; ++i) {
-    done = ::waitpid(pid, &status, WNOHANG);
-    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const CliRun run = testsupport::Collect(dir_.path(), pid, 10);
   ::close(fds[1]);
-  if (done == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    FAIL() << "still reading after 10 s";
-  }
-  const CliRun run = Finish(-1);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_FALSE(run.timedOut) << "still reading after 10 s";
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Lines(run.out).at(0), "1  C3  high    ELF 64-bit executable or library");
 }
 

@@ -217,7 +217,14 @@ TEST_F(GuessKeyOfFileTest, FailuresAreReportedWithTheDecodeTexts) {
   reported_.clear();
   EXPECT_FALSE(decoding::GuessKeyOfFile((dir_ / "missing.bin").string(), report_));
   ASSERT_EQ(reported_.size(), 1u);
-  EXPECT_EQ(reported_[0], "CreateFile error: No such file or directory | " + (dir_ / "missing.bin").string());
+  // The system's own text for a missing file, which differs between platforms.
+#if defined(_WIN32)
+  const std::error_code notFound(2 /* ERROR_FILE_NOT_FOUND */, std::system_category());
+#else
+  const std::error_code notFound = std::make_error_code(std::errc::no_such_file_or_directory);
+#endif
+  EXPECT_EQ(reported_[0], "CreateFile error: " + decoding::fileio::SystemErrorText(notFound) + " | " +
+                              (dir_ / "missing.bin").string());
 }
 
 }  // namespace
