@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/Unit1.h"
-#include "ui/application.h"
+#include "ui/qt/form1_window.h"
+#include "ui/qt/application.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ int main(int argc, char* argv[]) {
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
   const QString output = source.absolutePath() + "/decode." + source.suffix();
 
-  TForm1 form;
+  Form1Window form;
   form.show();
   // As after choosing the file in the dialog: its folder is the current one.
-  SourceFileName = source.absoluteFilePath();
+  SourceFileName = source.absoluteFilePath().toStdString();
   QDir::setCurrent(source.absolutePath());
   form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("5A"));
 
@@ -48,7 +48,7 @@ int main(int argc, char* argv[]) {
     QFile::remove(output);
     QElapsedTimer clock;
     clock.start();
-    form.Button1Click();
+    form.Form().Button1Click();
     return clock.nsecsElapsed() / 1e9;
   };
   auto timeCommand = [&] {

@@ -9,13 +9,13 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target xordecode xordecode-cli
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/ui/xordecode
+  exec build/ui/qt/xordecode
 fi
 
 cat <<'MSG'
 No display found, so the window cannot be shown here. Either
   - run this on a desktop (or with ssh -X), or
-  - start it on a virtual display: xvfb-run -a build/ui/xordecode
+  - start it on a virtual display: xvfb-run -a build/ui/qt/xordecode
     (invisible; useful for screenshots and automation), or
   - use the command-line tool, shown below on a sample file.
 MSG

@@ -428,6 +428,22 @@ int wmain(int argc, wchar_t** argv) {
     Click(button1);
     Check(NewOutput(output, before) == Xored(data, 0xA7), "changed key takes effect");
 
+    // The key box's menu (opened from the keyboard): "Guess key" fills the key
+    // box; for bytes of no known kind the guess is unsure and a box says so.
+    ::PostMessageW(edit1, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit1), -1);
+    HWND menu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; });
+    Check(menu != nullptr, "the key box has a menu");
+    if (menu) ::PostMessageW(menu, WM_CHAR, L'g', 0);  // its "&Guess key"
+    HWND guessBox = app.WaitForMessageBox();
+    Check(guessBox && TextOf(guessBox) == title, "unsure guess: a box under the application title",
+          guessBox ? TextOf(guessBox) : L"no box");
+    Check(guessBox && MessageBoxText(guessBox).rfind(L"This key is not a sure guess.\n", 0) == 0,
+          "unsure guess: the box says so", guessBox ? MessageBoxText(guessBox) : L"");
+    if (guessBox) app.CloseMessageBox(guessBox);
+    const std::wstring guessed = TextOf(edit1);
+    Check(guessed.size() == 2 && std::iswxdigit(guessed[0]) && std::iswxdigit(guessed[1]) && guessed != L"a7",
+          "Guess key fills the key box with two hexadecimal digits", guessed);
+
     // Invalid key: one box under the application title, the output untouched.
     SetText(edit1, L"zz");
     Click(button1);

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "decoding/key_guess_file.h"
 #include "decoding/messages.h"
 #include "ui/form/form_rules.h"
 
@@ -41,6 +42,16 @@ void TForm1::Button1Click() {
   }
   // An invalid key raises ConversionError; it is left to the error display.
   DecodeSource(view_.KeyText());
+}
+
+void TForm1::GuessKeyClick() {
+  if (!GuessKeyEnabled()) return;
+  auto report = [this](const std::string& message, const std::string& path) { ShowSystemError(message, path); };
+  const auto ranking = decoding::GuessKeyOfFile(SourceFileName, report);
+  if (!ranking || ranking->empty()) return;
+  view_.SetKeyText(decoding::KeyText(ranking->front().key));
+  const std::string notice = form::GuessNoticeText(*ranking);
+  if (!notice.empty()) view_.ShowInfoBox(applicationTitle_, notice);
 }
 
 decoding::DecodeStatus TForm1::DecodeSource(const std::string& keyText) {

@@ -31,11 +31,16 @@ class TFormView {
   virtual void SetPathText(const std::string& text) = 0;
   // The text of Edit1, the key box, as it is now.
   virtual std::string KeyText() = 0;
+  // Replaces the text of Edit1.
+  virtual void SetKeyText(const std::string& text) = 0;
   // Shows a modal message box with the error icon and OK; returns once closed.
   virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+  // Shows a modal message box with the information icon and OK; returns once closed.
+  virtual void ShowInfoBox(const std::string& caption, const std::string& text) = 0;
   // True while a dialog or box of the window is open.
   virtual bool ModalWindowOpen() = 0;
-  // Opens the modal progress window with label and a Cancel button.
+  // Opens the progress window with label and a Cancel button; until HideProgress
+  // the main window takes no input, but a request to close it reaches CloseQuery.
   virtual void ShowProgress(const std::string& label) = 0;
   // Shows percent (-1: unknown) and handles the pending window events; false
   // once the user asked to cancel.
@@ -63,6 +68,12 @@ class TForm1 {
   void Button1Click();
   // "...": runs the dialog; Edit2 shows the choice, also the old one after a cancel.
   void Button2Click();
+  // "Guess key" in the key box's menu: fills the key box with the likeliest
+  // key of SourceFileName's first bytes, and says in a box when that guess is
+  // not of high confidence. A file that cannot be read gets the error box.
+  void GuessKeyClick();
+  // Whether "Guess key" can be chosen: once a file is chosen.
+  static bool GuessKeyEnabled() { return !SourceFileName.empty(); }
 
   // Runs a command as the message loop delivers a click: dropped while a
   // modal window is open (a click queued behind it); an error escaping the

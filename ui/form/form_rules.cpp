@@ -71,6 +71,17 @@ int ProgressPercent(std::uint64_t done, std::uint64_t total) {
   return static_cast<int>(std::min<std::uint64_t>(percent, 100));
 }
 
+std::string GuessNoticeText(const std::vector<decoding::KeyCandidate>& ranking) {
+  if (ranking.empty() || ranking.front().confidence == decoding::GuessConfidence::kHigh) return {};
+  auto describe = [](const decoding::KeyCandidate& c) {
+    return decoding::KeyText(c.key) + " (" + std::string(decoding::ConfidenceName(c.confidence)) +
+           " confidence) decodes the file to: " + c.what;
+  };
+  std::string text = "This key is not a sure guess.\nKey " + describe(ranking.front());
+  if (ranking.size() > 1) text += "\nRunner-up: " + describe(ranking[1]);
+  return text;
+}
+
 bool ProgressTiming::Due(std::int64_t nowMs) {
   if (nowMs < nextMs_) return false;
   nextMs_ = nowMs + kUpdateIntervalMs;

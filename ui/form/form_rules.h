@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "decoding/key_guess.h"
 
 namespace form {
 
@@ -33,6 +36,11 @@ std::string FileNameOf(std::string_view path);
 
 // Percent of done in total, at most 100; -1 when the total is unknown (0).
 int ProgressPercent(std::uint64_t done, std::uint64_t total);
+
+// What the window says about a key guess (a GuessKey ranking, best first):
+// nothing when the best key is of high confidence; otherwise its confidence,
+// what it decodes to, and the runner-up likewise.
+std::string GuessNoticeText(const std::vector<decoding::KeyCandidate>& ranking);
 
 // When a long decode's progress is shown and refreshed.
 class ProgressTiming {

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <windowsx.h>
 
 #include <exception>
 #include <new>
@@ -19,6 +20,18 @@ namespace {
 // The progress window's client size and its controls.
 constexpr int kProgressWidth = 320, kProgressHeight = 96;
 constexpr int kProgressLabelId = 201, kProgressBarId = 202;
+
+// The key box's menu entries.
+enum KeyMenuCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kGuessKey };
+constexpr UINT_PTR kKeyBoxSubclassId = 1;
+
+// Destroys a menu on every way out.
+struct MenuHandle {
+  HMENU menu;
+  ~MenuHandle() {
+    if (menu) ::DestroyMenu(menu);
+  }
+};
 
 std::string ApplicationTitleOfThisProgram() {
   std::vector<wchar_t> path(MAX_PATH);
@@ -96,6 +109,7 @@ bool Form1Window::Create(int showCommand) {
   CreateControls();
 
   focus_ = Control(form1_layout::kEdit1Id);
+  ::SetWindowSubclass(focus_, &KeyBoxProc, kKeyBoxSubclassId, reinterpret_cast<DWORD_PTR>(this));
   ::ShowWindow(hwnd_, showCommand);
   ::UpdateWindow(hwnd_);
   ::SetFocus(focus_);
@@ -194,6 +208,71 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+LRESULT CALLBACK Form1Window::KeyBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR self) {
+  switch (message) {
+    case WM_CONTEXTMENU:
+      // As in MainProc: nothing may unwind through the system's frames.
+      try {
+        reinterpret_cast<Form1Window*>(self)->ShowKeyMenu(hwnd, lParam);
+      } catch (const std::bad_alloc&) {
+        reinterpret_cast<Form1Window*>(self)->ShowEscapedError("Out of memory");
+      } catch (const std::exception& e) {
+        reinterpret_cast<Form1Window*>(self)->ShowEscapedError(e.what());
+      } catch (...) {
+        reinterpret_cast<Form1Window*>(self)->ShowEscapedError("Unknown error");
+      }
+      return 0;
+    case WM_NCDESTROY:
+      ::RemoveWindowSubclass(hwnd, &KeyBoxProc, kKeyBoxSubclassId);
+      break;
+  }
+  return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void Form1Window::ShowKeyMenu(HWND edit, LPARAM where) {
+  const MenuHandle menu{::CreatePopupMenu()};
+  if (!menu.menu) return;
+  DWORD start = 0, end = 0;
+  ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool selection = start != end;
+  auto item = [&](UINT id, const wchar_t* text, bool enabled) {
+    ::AppendMenuW(menu.menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
+  };
+  auto separator = [&] { ::AppendMenuW(menu.menu, MF_SEPARATOR, 0, nullptr); };
+  item(kUndo, L"&Undo", ::SendMessageW(edit, EM_CANUNDO, 0, 0) != 0);
+  separator();
+  item(kCut, L"Cu&t", selection);
+  item(kCopy, L"&Copy", selection);
+  item(kPaste, L"&Paste", ::IsClipboardFormatAvailable(CF_UNICODETEXT) != 0);
+  item(kDelete, L"&Delete", selection);
+  separator();
+  item(kSelectAll, L"Select &All", ::GetWindowTextLengthW(edit) > 0);
+  separator();
+  item(kGuessKey, L"&Guess key", TForm1::GuessKeyEnabled());
+
+  // From the keyboard (Shift+F10, the menu key) the menu opens below the box.
+  POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+  if (where == -1) {
+    RECT box{};
+    ::GetWindowRect(edit, &box);
+    at = {box.left, box.bottom};
+  }
+  ::SetFocus(edit);
+  const UINT chosen = static_cast<UINT>(
+      ::TrackPopupMenu(menu.menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd_, nullptr));
+  switch (chosen) {
+    case kUndo: ::SendMessageW(edit, WM_UNDO, 0, 0); break;
+    case kCut: ::SendMessageW(edit, WM_CUT, 0, 0); break;
+    case kCopy: ::SendMessageW(edit, WM_COPY, 0, 0); break;
+    case kPaste: ::SendMessageW(edit, WM_PASTE, 0, 0); break;
+    case kDelete: ::SendMessageW(edit, WM_CLEAR, 0, 0); break;
+    case kSelectAll: ::SendMessageW(edit, EM_SETSEL, 0, -1); break;
+    case kGuessKey: form_.Click(&TForm1::GuessKeyClick); break;
+    default: break;  // dismissed
+  }
+}
+
 std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& initialName) {
   std::vector<wchar_t> file(MAX_PATH, L'\0');
   const std::wstring initial = Widen(initialName);
@@ -224,10 +303,20 @@ void Form1Window::SetPathText(const std::string& text) {
 
 std::string Form1Window::KeyText() { return Narrow(WindowText(Control(form1_layout::kEdit1Id))); }
 
+void Form1Window::SetKeyText(const std::string& text) {
+  ::SetWindowTextW(Control(form1_layout::kEdit1Id), Widen(text).c_str());
+}
+
 void Form1Window::ShowErrorBox(const std::string& caption, const std::string& text) {
   // Owned by the window, so it is modal to it: no click reaches the window meanwhile.
   ++modalWindows_;
   ::MessageBoxW(progress_ ? progress_ : hwnd_, Widen(text).c_str(), Widen(caption).c_str(), MB_ICONERROR | MB_OK);
+  --modalWindows_;
+}
+
+void Form1Window::ShowInfoBox(const std::string& caption, const std::string& text) {
+  ++modalWindows_;
+  ::MessageBoxW(hwnd_, Widen(text).c_str(), Widen(caption).c_str(), MB_ICONINFORMATION | MB_OK);
   --modalWindows_;
 }
 

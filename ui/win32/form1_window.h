@@ -37,7 +37,9 @@ class Form1Window final : public TFormView {
   void SetCurrentFolder(const std::string& folder) override;
   void SetPathText(const std::string& text) override;
   std::string KeyText() override;
+  void SetKeyText(const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  void ShowInfoBox(const std::string& caption, const std::string& text) override;
   bool ModalWindowOpen() override { return modalWindows_ > 0; }
   void ShowProgress(const std::string& label) override;
   bool UpdateProgress(int percent) override;
@@ -51,6 +53,10 @@ class Form1Window final : public TFormView {
   // The error display for an error that escaped a message handler.
   void ShowEscapedError(const char* message) noexcept;
   LRESULT HandleProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // The key box, subclassed for its menu: the edit control's own commands and "Guess key".
+  static LRESULT CALLBACK KeyBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR self);
+  void ShowKeyMenu(HWND edit, LPARAM where);
   bool RegisterClasses();
   void CreateControls();
   HWND Control(int id) const { return ::GetDlgItem(hwnd_, id); }

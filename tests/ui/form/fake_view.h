@@ -32,6 +32,8 @@ class FakeView : public TFormView {
   std::vector<std::string> folders;
   std::vector<std::string> pathTexts;
   std::vector<ErrorBox> boxes;
+  std::vector<ErrorBox> infoBoxes;
+  std::vector<std::string> keyTextsSet;
   std::vector<std::string> progressLabels;
   std::vector<int> progressPercents;
   int progressHidden = 0;
@@ -53,8 +55,15 @@ class FakeView : public TFormView {
   }
   void SetPathText(const std::string& text) override { pathTexts.push_back(text); }
   std::string KeyText() override { return keyText; }
+  void SetKeyText(const std::string& text) override {
+    keyTextsSet.push_back(text);
+    keyText = text;
+  }
   void ShowErrorBox(const std::string& caption, const std::string& text) override {
     boxes.push_back({caption, text});
+  }
+  void ShowInfoBox(const std::string& caption, const std::string& text) override {
+    infoBoxes.push_back({caption, text});
   }
   bool ModalWindowOpen() override { return modalWindowOpen; }
   void ShowProgress(const std::string& label) override { progressLabels.push_back(label); }

@@ -108,3 +108,23 @@ TEST(ProgressTimingTest, FirstDueAfterTheDelayThenAtEachInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+using decoding::GuessConfidence;
+using decoding::KeyCandidate;
+
+TEST(GuessNoticeTextTest, IsEmptyForAHighGuessAndOtherwiseNamesBothLeadingKeys) {
+  EXPECT_EQ(form::GuessNoticeText({{0x3C, GuessConfidence::kHigh, "PNG image"}, {0x00, GuessConfidence::kLow, "x"}}),
+            "");
+  EXPECT_EQ(form::GuessNoticeText({}), "");
+  EXPECT_EQ(form::GuessNoticeText({{0x07, GuessConfidence::kMedium, "ASCII text"},
+                                   {0xA5, GuessConfidence::kLow, "binary data"}}),
+            "This key is not a sure guess.\n"
+            "Key 07 (medium confidence) decodes the file to: ASCII text\n"
+            "Runner-up: A5 (low confidence) decodes the file to: binary data");
+  EXPECT_EQ(form::GuessNoticeText({{0xFF, GuessConfidence::kLow, "binary data"}}),
+            "This key is not a sure guess.\nKey FF (low confidence) decodes the file to: binary data");
+}
+
+}  // namespace

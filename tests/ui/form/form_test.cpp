@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "decoding/file_io.h"
+#include "decoding/key_guess.h"
 #include "fake_view.h"
+#include "support/guess_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -277,5 +279,116 @@ TEST_F(ProgressTest, ClicksArrivingDuringADecodeAreDropped) {
   EXPECT_EQ(view_.pathTexts.size(), 1u);
   EXPECT_EQ(ReadBytes(InSource("decode.bin")), Xored(data_, 0x5A));
 }
+
+// "Guess key" on files encoded with a known key.
+struct GuessCase {
+  const char* name;
+  std::string plain;
+  unsigned char key;
+  bool sure;  // a high-confidence guess: no box
+};
+
+void PrintTo(const GuessCase& c, std::ostream* os) { *os << c.name; }
+
+std::string FixtureBytes(const std::string& name) {
+  for (const auto& f : testsupport::GuessFixtures())
+    if (f.name == name) return f.bytes;
+  ADD_FAILURE() << "no fixture " << name;
+  return {};
+}
+
+// A program's bytes without their format's signature: found by statistics only.
+std::string UnknownBinary() {
+  std::string bytes = testsupport::fixturebytes::ElfExecutable();
+  bytes.replace(0, 4, "\x01\x02\x03\x04");
+  return bytes;
+}
+
+class GuessKeyTest : public FormTest, public ::testing::WithParamInterface<GuessCase> {};
+
+TEST_P(GuessKeyTest, FillsTheKeyBoxAndExplainsOnlyAGuessThatIsNotSure) {
+  const GuessCase& c = GetParam();
+  ChooseNewSource("encoded.bin", Xored(c.plain, c.key));
+  view_.keyText = "5A";
+  form_.Click(&TForm1::GuessKeyClick);
+
+  ASSERT_EQ(view_.keyTextsSet.size(), 1u);
+  EXPECT_EQ(view_.keyTextsSet[0], decoding::KeyText(c.key));
+  EXPECT_TRUE(view_.boxes.empty());
+  if (c.sure) {
+    EXPECT_TRUE(view_.infoBoxes.empty());
+  } else {
+    ASSERT_EQ(view_.infoBoxes.size(), 1u);
+    EXPECT_EQ(view_.infoBoxes[0].caption, kTitle);
+    EXPECT_NE(view_.infoBoxes[0].text.find("Key " + decoding::KeyText(c.key) + " ("), std::string::npos)
+        << view_.infoBoxes[0].text;
+    EXPECT_NE(view_.infoBoxes[0].text.find("\nRunner-up: "), std::string::npos) << view_.infoBoxes[0].text;
+  }
+  EXPECT_TRUE(fs::is_empty(startDir()));
+  EXPECT_FALSE(fs::exists(InSource("decode.bin")));  // guessing decodes nothing
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EncodedFiles, GuessKeyTest,
+    ::testing::Values(GuessCase{"PngImage", FixtureBytes("image.png"), 0x3C, true},
+                      GuessCase{"ElfProgram", FixtureBytes("program"), 0xA7, true},
+                      GuessCase{"BinaryWithoutKnownSignature", UnknownBinary(), 0x5A, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormTest, GuessKeyIsEnabledOnlyOnceAFileIsChosenAndDoesNothingBefore) {
+  EXPECT_FALSE(TForm1::GuessKeyEnabled());
+  form_.Click(&TForm1::GuessKeyClick);  // FakeView fails the test on any dialog
+  EXPECT_TRUE(view_.keyTextsSet.empty());
+  EXPECT_TRUE(view_.boxes.empty());
+
+  ChooseNewSource("dump.bin", "abc");
+  EXPECT_TRUE(TForm1::GuessKeyEnabled());
+}
+
+TEST_F(FormTest, GuessKeyOnRandomBytesSaysTheGuessIsLow) {
+  ChooseNewSource("noise.bin", testsupport::RandomBytes(8192));
+  form_.Click(&TForm1::GuessKeyClick);
+  ASSERT_EQ(view_.keyTextsSet.size(), 1u);
+  ASSERT_EQ(view_.infoBoxes.size(), 1u);
+  EXPECT_NE(view_.infoBoxes[0].text.find("(low confidence)"), std::string::npos) << view_.infoBoxes[0].text;
+}
+
+// A source that cannot be read gives the usual error box with its path; the key stays.
+struct GuessFaultCase {
+  const char* name;
+  bool deleted;  // else every read fails
+  const char* prefix;
+};
+
+void PrintTo(const GuessFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class GuessKeyFaultTest : public FormTest, public ::testing::WithParamInterface<GuessFaultCase> {};
+
+TEST_P(GuessKeyFaultTest, ShowsTheSystemErrorBoxWithThePathAndKeepsTheKey) {
+  const GuessFaultCase& c = GetParam();
+  const std::string path = ChooseNewSource("dump.bin", testsupport::RandomBytes(100));
+  if (c.deleted) {
+    fs::remove(path);
+  } else {
+    decoding::fileio::SetFaultInjector([](decoding::fileio::FileOperation op) {
+      return op == decoding::fileio::FileOperation::kRead ? std::make_error_code(std::errc::io_error)
+                                                          : std::error_code{};
+    });
+  }
+  view_.keyText = "5A";
+  form_.Click(&TForm1::GuessKeyClick);
+
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].caption, kSystemErrorCaption);
+  EXPECT_EQ(view_.boxes[0].text.rfind(c.prefix, 0), 0u) << view_.boxes[0].text;
+  EXPECT_TRUE(view_.boxes[0].text.ends_with("\n" + path)) << view_.boxes[0].text;
+  EXPECT_TRUE(view_.keyTextsSet.empty());
+  EXPECT_TRUE(view_.infoBoxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, GuessKeyFaultTest,
+                         ::testing::Values(GuessFaultCase{"Deleted", true, "CreateFile error: "},
+                                           GuessFaultCase{"ReadFails", false, "ReadFile error: "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

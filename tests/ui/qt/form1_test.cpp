@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -13,28 +14,30 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
 #include "decoding/file_io.h"
 #include "decoding/messages.h"
 #include "modal_responder.h"
-#include "ui/Unit1.h"
-#include "ui/application.h"
+#include "support/guess_fixtures.h"
+#include "ui/qt/form1_window.h"
+#include "ui/qt/application.h"
 
 namespace {
 
-QLineEdit* Edit(const TForm1& form, const char* name) { return form.findChild<QLineEdit*>(name); }
-QPushButton* Button(const TForm1& form, const char* name) { return form.findChild<QPushButton*>(name); }
+QLineEdit* Edit(const Form1Window& form, const char* name) { return form.findChild<QLineEdit*>(name); }
+QPushButton* Button(const Form1Window& form, const char* name) { return form.findChild<QPushButton*>(name); }
 
 // Clicks a button and lets the window carry out the command.
-void Click(const TForm1& form, const char* button) {
+void Click(const Form1Window& form, const char* button) {
   QTest::mouseClick(Button(form, button), Qt::LeftButton);
   QCoreApplication::processEvents();
 }
 
 // Replaces the key box's text by typing, as a user would.
-void TypeKey(const TForm1& form, const QString& text) {
+void TypeKey(const Form1Window& form, const QString& text) {
   QLineEdit* edit = Edit(form, "Edit1");
   edit->setFocus();
   QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -113,7 +116,15 @@ ModalResponder::Handler AnswerBox(ShownBox* shown) {
   };
 }
 
-bool Show(TForm1& form) {
+// Right-clicks the key box; its menu, or nullptr when none opened.
+QMenu* OpenKeyMenu(const Form1Window& form) {
+  QLineEdit* edit = Edit(form, "Edit1");
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(edit, &event);
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+bool Show(Form1Window& form) {
   form.show();
   return QTest::qWaitForWindowActive(&form);
 }
@@ -154,7 +165,7 @@ class Form1Test : public QObject {
   }
 
   void startsWithEmptyPathDefaultKeyAndFocusInKeyBox() {
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     QCOMPARE(Edit(form, "Edit2")->text(), QString());
     QCOMPARE(Edit(form, "Edit1")->text(), QStringLiteral("5A"));
@@ -185,7 +196,7 @@ class Form1Test : public QObject {
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
     QFETCH(bool, readOnly);
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     auto* widget = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(widget);
@@ -196,7 +207,7 @@ class Form1Test : public QObject {
   }
 
   void labelTextFitsItsWidthInTheFontInUse() {
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     auto* label = form.findChild<QLabel*>(QStringLiteral("Label1"));
     QVERIFY(label);
@@ -209,7 +220,7 @@ class Form1Test : public QObject {
   }
 
   void tabMovesThroughKeyCreateFilePathAndChooseButtons() {
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     QCOMPARE(QApplication::focusWidget(), Edit(form, "Edit1"));
     for (const char* next : {"Button1", "Edit2", "Button2", "Edit1"}) {
@@ -219,7 +230,7 @@ class Form1Test : public QObject {
   }
 
   void typingIntoPathBoxChangesNothingThatIsProcessed() {
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     WriteFile(InSource("typed.bin"), "abc");
     QLineEdit* path = Edit(form, "Edit2");
@@ -239,7 +250,7 @@ class Form1Test : public QObject {
   void firstCreateFileOnlyChoosesAndSecondDecodesBesideTheChosenFile() {
     const QByteArray data = SampleBytes();
     QVERIFY(WriteFile(InSource("dump.bin"), data));
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
 
@@ -261,7 +272,7 @@ class Form1Test : public QObject {
   void cancelledDialogKeepsTheChoiceAndShowsItAgain() {
     const QByteArray data = SampleBytes();
     QVERIFY(WriteFile(InSource("kept.dat"), data));
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(InSource("kept.dat")));
@@ -293,7 +304,7 @@ class Form1Test : public QObject {
   }
 
   void cancelledFirstChoiceLeavesNothingChosen() {
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(CancelFileDialog());
@@ -309,7 +320,7 @@ class Form1Test : public QObject {
   void changedKeyTakesEffectOnNextCreateFile() {
     const QByteArray data = SampleBytes();
     QVERIFY(WriteFile(InSource("data.raw"), data));
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(InSource("data.raw")));
@@ -321,6 +332,60 @@ class Form1Test : public QObject {
     QCOMPARE(Edit(form, "Edit1")->text(), QStringLiteral("c3"));
     Click(form, "Button1");
     QCOMPARE(ReadFile(InSource("decode.raw")), Xored(data, 0xC3));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  void keyMenuGuessesTheKeyOnceAFileIsChosen_data() {
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<bool>("sure");
+    QTest::newRow("PNG image: its signature makes it sure")
+        << QByteArray::fromStdString(testsupport::GuessFixtures()[0].bytes) << true;
+    // A program's bytes without their format's signature: statistics only.
+    std::string program = testsupport::fixturebytes::ElfExecutable();
+    program.replace(0, 4, "\x01\x02\x03\x04");
+    QTest::newRow("binary of no known format: a box says it is not sure") << QByteArray::fromStdString(program)
+                                                                           << false;
+  }
+
+  void keyMenuGuessesTheKeyOnceAFileIsChosen() {
+    QFETCH(QByteArray, plain);
+    QFETCH(bool, sure);
+    QVERIFY(WriteFile(InSource("encoded.bin"), Xored(plain, 0x3C)));
+    Form1Window form;
+    QVERIFY(Show(form));
+
+    QMenu* menu = OpenKeyMenu(form);
+    QVERIFY(menu);
+    const QList<QAction*> entries = menu->actions();  // the box's own entries stay
+    QVERIFY(std::any_of(entries.begin(), entries.end(),
+                        [](const QAction* a) { return a->text().remove(u'&').startsWith(QStringLiteral("Paste")); }));
+    QAction* guess = menu->findChild<QAction*>(QStringLiteral("GuessKey"));
+    QVERIFY(guess);
+    QCOMPARE(guess->text(), QStringLiteral("Guess key"));
+    QVERIFY(!guess->isEnabled());  // nothing chosen yet
+    menu->close();
+
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("encoded.bin")));
+    Click(form, "Button2");
+    QCOMPARE(responder.Pending(), 0);
+    menu = OpenKeyMenu(form);
+    QVERIFY(menu);
+    guess = menu->findChild<QAction*>(QStringLiteral("GuessKey"));
+    QVERIFY(guess && guess->isEnabled());
+    ShownBox box;
+    if (!sure) responder.Expect(AnswerBox(&box));
+    guess->trigger();
+    menu->close();
+    QTRY_COMPARE(Edit(form, "Edit1")->text(), QStringLiteral("3C"));
+    QCOMPARE(responder.Pending(), 0);
+    if (!sure) {
+      QCOMPARE(box.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
+      QCOMPARE(box.icon, QMessageBox::Information);
+      QVERIFY2(box.text.contains(QStringLiteral("Key 3C (")) && box.text.contains(QStringLiteral("\nRunner-up: ")),
+               qPrintable(box.text));
+    }
+    QVERIFY(!QFile::exists(InSource("decode.bin")));  // guessing decodes nothing
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }
 
@@ -339,7 +404,7 @@ class Form1Test : public QObject {
     const QByteArray data = SampleBytes();
     if (fault != SourceFault::kTypedNameOfMissingFile) QVERIFY(WriteFile(source, data));
 
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(source));
@@ -383,7 +448,7 @@ class Form1Test : public QObject {
     const QByteArray data = SampleBytes();
     QVERIFY(WriteFile(InSource("in.bin"), data));
     QVERIFY(WriteFile(InSource("decode.bin"), "previous output"));
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(InSource("in.bin")));
@@ -411,7 +476,7 @@ class Form1Test : public QObject {
 
   void clickQueuedBehindTheErrorDisplayIsDropped() {
     QVERIFY(WriteFile(InSource("twice.bin"), SampleBytes()));
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(InSource("twice.bin")));
@@ -430,7 +495,14 @@ class Form1Test : public QObject {
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }
 
-  void cancelDuringLongDecodeLeavesOldOutputAndNoTemporaryFile() {
+  void stoppingLongDecodeLeavesOldOutputAndNoTemporaryFile_data() {
+    QTest::addColumn<bool>("byClosingWindow");
+    QTest::newRow("Cancel in the progress dialog") << false;
+    QTest::newRow("close box of the window, which then closes") << true;
+  }
+
+  void stoppingLongDecodeLeavesOldOutputAndNoTemporaryFile() {
+    QFETCH(bool, byClosingWindow);
     // Large and sparse; on /dev/shm when there is one, so the test costs no disk.
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     QTemporaryDir dir(base + QStringLiteral("/xordecode-ui-XXXXXX"));
@@ -448,7 +520,7 @@ class Form1Test : public QObject {
       return std::error_code{};
     });
 
-    TForm1 form;
+    Form1Window form;
     QVERIFY(Show(form));
     ModalResponder responder;
     responder.Expect(ConfirmFile(source));
@@ -456,7 +528,7 @@ class Form1Test : public QObject {
 
     int percent = -1, maximum = -1;
     QString keyDuringDecode;
-    responder.Expect([&](QWidget* w) {
+    auto stop = [&](QWidget* w) {
       auto* progress = qobject_cast<QProgressDialog*>(w);
       QVERIFY2(progress, w->metaObject()->className());
       percent = progress->value();
@@ -470,10 +542,21 @@ class Form1Test : public QObject {
       Button(form, "Button1")->click();
       Button(form, "Button2")->click();
       QCoreApplication::processEvents();
+      if (byClosingWindow) {
+        // The close is refused while the decode runs; it cancels the decode.
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        return;
+      }
       auto* cancel = progress->findChild<QPushButton*>();
       QVERIFY(cancel);
       QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    };
+    if (byClosingWindow) {
+      responder.ExpectClosedLater(stop);  // once the decode has stopped
+    } else {
+      responder.Expect(stop);
+    }
     Click(form, "Button1");
     QCOMPARE(responder.Pending(), 0);
     QCOMPARE(maximum, 100);
@@ -482,6 +565,7 @@ class Form1Test : public QObject {
     QCOMPARE(ReadFile(Canonical(dir.path()) + QStringLiteral("/decode.bin")), QByteArray("previous output"));
     QCOMPARE(Entries(dir.path()), (QStringList{"decode.bin", "large.bin"}));
     QVERIFY(!form.findChild<QProgressDialog*>());
+    QCOMPARE(form.isVisible(), !byClosingWindow);
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }
 };

@@ -2,7 +2,7 @@
 // dialog beside the window rather than over it.
 #include <QtTest>
 
-#include "ui/window_placement.h"
+#include "ui/qt/window_placement.h"
 
 class WindowPlacementTest : public QObject {
   Q_OBJECT

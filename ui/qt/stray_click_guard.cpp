@@ -1,4 +1,4 @@
-#include "ui/stray_click_guard.h"
+#include "ui/qt/stray_click_guard.h"
 
 #include <QGuiApplication>
 #include <QLineF>

@@ -13,7 +13,7 @@
 
 #include "decoding/key_rules.h"
 #include "modal_responder.h"
-#include "ui/application.h"
+#include "ui/qt/application.h"
 
 namespace {
 

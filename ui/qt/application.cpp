@@ -1,23 +1,23 @@
-#include "ui/application.h"
+#include "ui/qt/application.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
 
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "decoding/messages.h"
+#include "ui/form/form_rules.h"
 
 QString ApplicationTitle(const QString& exeFilePath) {
-  QString title = QFileInfo(exeFilePath).fileName();
-  const qsizetype dot = title.indexOf(u'.');
-  if (dot >= 0) title.truncate(dot);
-  // The first character stays as it is, even when it is a surrogate pair.
-  const qsizetype first = (title.size() > 1 && title.at(0).isHighSurrogate()) ? 2 : 1;
-  if (title.size() > first) title = title.left(first) + title.mid(first).toLower();
-  return title;
+  // Qt's case mapping covers all of Unicode, beyond the rule's ASCII default.
+  auto lower = [](std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+  };
+  return QString::fromStdString(form::ApplicationTitle(QDir::toNativeSeparators(exeFilePath).toStdString(), lower));
 }
 
 DecoderApplication::DecoderApplication(int& argc, char** argv) : QApplication(argc, argv) {

@@ -1,13 +1,12 @@
 // The application object: it titles the program after its executable and
-// shows every error that escapes a command, after which the program goes on.
+// shows every error that escapes an event handler (the form shows its
+// commands' own), after which the program goes on.
 #pragma once
 
 #include <QApplication>
 #include <QString>
 
-// The program's title: the executable's file name without its folder, cut at
-// the first ".", with every character after the first one in lower case
-// ("XORDECODE.EXE" gives "Xordecode").
+// The program's title (form::ApplicationTitle with Qt's case mapping).
 QString ApplicationTitle(const QString& exeFilePath);
 
 class DecoderApplication : public QApplication {

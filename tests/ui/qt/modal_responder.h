@@ -33,7 +33,10 @@ class ModalResponder {
 
   // The next modal window to appear goes to handler; expected ones are
   // answered in the order they were added.
-  void Expect(Handler handler) { handlers_.push_back(std::move(handler)); }
+  void Expect(Handler handler) { handlers_.push_back({std::move(handler), false}); }
+  // Like Expect, for a window that its program closes once the handler has
+  // returned (a progress dialog whose decode the handler stopped another way).
+  void ExpectClosedLater(Handler handler) { handlers_.push_back({std::move(handler), true}); }
 
   // Expected modal windows that have not appeared.
   int Pending() const { return static_cast<int>(handlers_.size()); }
@@ -67,17 +70,20 @@ class ModalResponder {
 
   void Poll() {
     QWidget* w = Waiting();
+    if (w && w == closedLater_) return;  // its handler has run
     if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return;
     if (handlers_.empty()) {
       unexpected_ << Describe(w);
       Dismiss(w);
       return;
     }
-    Handler handler = std::move(handlers_.front());
+    Expected expected = std::move(handlers_.front());
     handlers_.pop_front();
     QPointer<QWidget> handled(w);
-    handler(w);
-    if (handled && handled->isVisible()) {
+    expected.handler(w);
+    if (expected.closedLater) {
+      closedLater_ = handled;
+    } else if (handled && handled->isVisible()) {
       unexpected_ << "not closed by its handler: " + Describe(handled);
       Dismiss(handled);
     }
@@ -94,6 +100,11 @@ class ModalResponder {
 
   ShowRecorder recorder_;
   QTimer timer_;
-  std::deque<Handler> handlers_;
+  struct Expected {
+    Handler handler;
+    bool closedLater;
+  };
+  std::deque<Expected> handlers_;
+  QPointer<QWidget> closedLater_;
   QStringList unexpected_;
 };

@@ -1,11 +1,11 @@
 // Start-up and shutdown: one window, the event loop, exit code 0 once the
 // window is closed. Command-line arguments are not read (Qt's own aside).
-#include "ui/Unit1.h"
-#include "ui/application.h"
+#include "ui/qt/application.h"
+#include "ui/qt/form1_window.h"
 
 int main(int argc, char* argv[]) {
   DecoderApplication application(argc, argv);
-  TForm1 Form1;
+  Form1Window Form1;
   Form1.show();
   return application.exec();
 }

@@ -1,0 +1,140 @@
+#include "ui/qt/form1_window.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QDir>
+#include <QMargins>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStringList>
+
+#include "ui/qt/decode_progress.h"
+#include "ui/qt/window_placement.h"
+
+namespace {
+
+// Room for a window manager's frame around a window not yet shown, whose
+// frame is still unknown: a title bar and thin borders, generously.
+constexpr QMargins kFrameAllowance(8, 32, 8, 8);
+
+QRect AvailableArea(const QWidget& w) {
+  const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
+Form1Window::Form1Window(QWidget* parent)
+    : QWidget(parent), OpenDialog1(this), form_(*this, QCoreApplication::applicationName().toStdString()) {
+  ui.setupUi(this);
+  // A top-level widget's position is not applied by setupUi; the form keeps it
+  // as a property so that all of the layout stays in Form1.ui. It goes where
+  // it was designed unless (at a high scale factor) that is past the screen's edge.
+  const QRect area = AvailableArea(*this);
+  const QPoint designed = property("designedPosition").toPoint();
+  move(area.isEmpty() ? designed
+                      : KeptInside(QRect(designed, size().grownBy(kFrameAllowance)), area));
+
+  // Any name may be confirmed, also one typed for a file that does not exist.
+  OpenDialog1.setFileMode(QFileDialog::AnyFile);
+  OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
+
+  // Queued, so that a command (which may open a dialog or run a long decode)
+  // runs from the event loop once the button has finished handling the click.
+  connect(ui.Button1, &QPushButton::clicked, this, [this] { form_.Click(&TForm1::Button1Click); }, Qt::QueuedConnection);
+  connect(ui.Button2, &QPushButton::clicked, this, [this] { form_.Click(&TForm1::Button2Click); }, Qt::QueuedConnection);
+
+  ui.Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui.Edit1, &QLineEdit::customContextMenuRequested, this, &Form1Window::ShowKeyMenu);
+}
+
+void Form1Window::ShowKeyMenu(const QPoint& pos) {
+  QMenu* menu = ui.Edit1->createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addSeparator();
+  QAction* guess = menu->addAction(tr("Guess key"));
+  guess->setObjectName(QStringLiteral("GuessKey"));
+  guess->setEnabled(TForm1::GuessKeyEnabled());
+  // Queued like the buttons: the command runs once the menu has closed.
+  connect(guess, &QAction::triggered, this, [this] { form_.Click(&TForm1::GuessKeyClick); }, Qt::QueuedConnection);
+  menu->popup(ui.Edit1->mapToGlobal(pos));
+}
+
+Form1Window::~Form1Window() = default;
+
+std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& initialName) {
+  // Filled in also after a cancelled run in which the user wandered elsewhere.
+  if (!initialName.empty()) OpenDialog1.selectFile(QDir::fromNativeSeparators(QString::fromStdString(initialName)));
+
+  // Beside the window rather than centred over it, where its file list would
+  // lie under the buttons that opened it; and no larger than the screen.
+  const QRect area = AvailableArea(*this);
+  if (!area.isEmpty()) {
+    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
+                                                  geometry().top() - frameGeometry().top(),
+                                                  frameGeometry().right() - geometry().right(),
+                                                  frameGeometry().bottom() - geometry().bottom())
+                                       : kFrameAllowance;
+    QSize size = OpenDialog1.testAttribute(Qt::WA_Resized) ? OpenDialog1.size() : OpenDialog1.sizeHint();
+    size = size.boundedTo(area.size().shrunkBy(frame));
+    OpenDialog1.resize(size);
+    const QRect owner = isVisible() ? frameGeometry() : QRect(pos(), this->size().grownBy(frame));
+    OpenDialog1.move(PlaceBeside(size.grownBy(frame), owner, area));
+  }
+
+  strayClicks.Guard(&OpenDialog1);
+  const int result = OpenDialog1.exec();
+  strayClicks.Guard(nullptr);
+
+  // Enter in the name box can leave the name completer's popup open after the
+  // dialog has closed; it would take the next click and key press.
+  for (QCompleter* completer : OpenDialog1.findChildren<QCompleter*>()) {
+    if (completer->popup()) completer->popup()->hide();
+  }
+  activateWindow();
+
+  if (result != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = OpenDialog1.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(chosen.first()).toStdString();
+}
+
+void Form1Window::SetCurrentFolder(const std::string& folder) { QDir::setCurrent(QString::fromStdString(folder)); }
+
+void Form1Window::SetPathText(const std::string& text) { ui.Edit2->setText(QString::fromStdString(text)); }
+
+std::string Form1Window::KeyText() { return ui.Edit1->text().toStdString(); }
+
+void Form1Window::SetKeyText(const std::string& text) { ui.Edit1->setText(QString::fromStdString(text)); }
+
+void Form1Window::ShowErrorBox(const std::string& caption, const std::string& text) {
+  // Application-modal, so no second command can start behind it.
+  QMessageBox::critical(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+void Form1Window::ShowInfoBox(const std::string& caption, const std::string& text) {
+  QMessageBox::information(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+bool Form1Window::ModalWindowOpen() { return QApplication::activeModalWidget() != nullptr; }
+
+void Form1Window::ShowProgress(const std::string& label) {
+  progress_ = std::make_unique<DecodeProgress>(this, QString::fromStdString(label));
+}
+
+bool Form1Window::UpdateProgress(int percent) { return !progress_ || progress_->Update(percent); }
+
+void Form1Window::HideProgress() { progress_.reset(); }
+
+void Form1Window::CloseWindow() { close(); }
+
+void Form1Window::closeEvent(QCloseEvent* event) {
+  if (form_.CloseQuery()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}

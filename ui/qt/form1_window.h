@@ -1,0 +1,56 @@
+// The main window in Qt: the key box, the chosen source's path and the two
+// buttons of Form1.ui, the file dialog, message boxes and the progress dialog.
+// It implements TFormView; what the commands do is TForm1's.
+#pragma once
+
+#include <QFileDialog>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/form/Unit1.h"
+#include "ui/qt/stray_click_guard.h"
+#include "ui_Form1.h"
+
+class DecodeProgress;
+
+class Form1Window : public QWidget, public TFormView {
+  Q_OBJECT
+
+ public:
+  explicit Form1Window(QWidget* parent = nullptr);
+  ~Form1Window() override;
+
+  // The form's commands, as a click on "Create File" or "..." runs them.
+  TForm1& Form() { return form_; }
+
+  // TFormView
+  std::optional<std::string> ExecuteOpenDialog(const std::string& initialName) override;
+  void SetCurrentFolder(const std::string& folder) override;
+  void SetPathText(const std::string& text) override;
+  std::string KeyText() override;
+  void SetKeyText(const std::string& text) override;
+  void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  void ShowInfoBox(const std::string& caption, const std::string& text) override;
+  bool ModalWindowOpen() override;
+  void ShowProgress(const std::string& label) override;
+  bool UpdateProgress(int percent) override;
+  void HideProgress() override;
+  void CloseWindow() override;
+
+ protected:
+  // During a decode the close box cancels it; the form closes the window once it has stopped.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // The key box's menu: the line edit's own entries and "Guess key".
+  void ShowKeyMenu(const QPoint& pos);
+
+  Ui::Form1 ui;  // Edit1, Button1, Edit2, Label1, Button2, all from Form1.ui
+  QFileDialog OpenDialog1;
+  StrayClickGuard strayClicks;
+  std::unique_ptr<DecodeProgress> progress_;
+  TForm1 form_;
+};
