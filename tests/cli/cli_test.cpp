@@ -104,6 +104,26 @@ class CliTest : public ::testing::Test {
   }
   std::string source() const { return (dir_ / "elsewhere" / "photo.JPG").string(); }
 
+  // Starts, from the folder "a", an in-place decode of decode.bin whose first
+  // `call` strace holds for delayUs; returns strace's pid once the decode
+  // waits there, -1 when it does not get there.
+  pid_t StartHeldInPlaceDecode(const std::string& call, int delayUs) {
+    fs::create_directories(dir_ / "a");
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t tracer = SpawnIn(dir_ / "a",
+                                 {"strace", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                  "inject=" + call + ":delay_enter=" + std::to_string(delayUs) + ":when=1", XORDECODE_CLI,
+                                  "-o", "../decode.bin", "5A", "../decode.bin"},
+                                 in);
+    ::close(in);
+    const pid_t cli = TracedCli(tracer);
+    if (cli <= 0 || !WaitUntilHeldByStrace(cli)) {
+      if (tracer > 0) Collect(dir_ / "a", tracer);
+      return -1;
+    }
+    return tracer;
+  }
+
   testsupport::TempDir dir_;
   const std::string original_ = testsupport::RandomBytes(100000);
 };
@@ -349,16 +369,8 @@ TEST_F(CliTest, FileStaysHeldUntilTheDecodedOutputIsInPlace) {
   ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   const std::string original = testsupport::RandomBytes(1 << 20);
   WriteBytes(dir_ / "decode.bin", original);
-  fs::create_directories(dir_ / "a");
-  int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_t slow = SpawnIn(dir_ / "a", {"strace", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                                    "inject=fsync:delay_enter=1500000:when=1", XORDECODE_CLI, "-o", "../decode.bin", "5A",
-                                    "../decode.bin"},
-                       in);
-  ::close(in);
-  const pid_t cli = TracedCli(slow);
-  ASSERT_GT(cli, 0);
-  ASSERT_TRUE(WaitUntilHeldByStrace(cli));
+  const pid_t slow = StartHeldInPlaceDecode("fsync", 1500000);
+  ASSERT_GT(slow, 0);
   ProcessResult second = Cli({"5A", "decode.bin"});
   ProcessResult first = Collect(dir_ / "a", slow);
   EXPECT_EQ(first.exitCode, 0) << first.err;
@@ -375,16 +387,8 @@ TEST_F(CliTest, DecodeThatLockedAReplacedFileDecodesTheCurrentOne) {
   ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   const std::string original = testsupport::RandomBytes(1 << 20);
   WriteBytes(dir_ / "decode.bin", original);
-  fs::create_directories(dir_ / "a");
-  int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_t late = SpawnIn(dir_ / "a", {"strace", "-o", "/dev/null", "-e", "trace=flock", "-e",
-                                    "inject=flock:delay_enter=1000000:when=1", XORDECODE_CLI, "-o", "../decode.bin", "5A",
-                                    "../decode.bin"},
-                       in);
-  ::close(in);
-  const pid_t cli = TracedCli(late);
-  ASSERT_GT(cli, 0);
-  ASSERT_TRUE(WaitUntilHeldByStrace(cli));
+  const pid_t late = StartHeldInPlaceDecode("flock", 1000000);
+  ASSERT_GT(late, 0);
   ProcessResult meanwhile = Cli({"5A", "decode.bin"});
   ProcessResult run = Collect(dir_ / "a", late);
   EXPECT_EQ(meanwhile.exitCode, 0) << meanwhile.err;
