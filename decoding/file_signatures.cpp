@@ -179,7 +179,7 @@ bool GitPackVersion(Bytes d) { return InRange(Be32(d, 4), 2, 3); }
 bool PcapVersionLe(Bytes d) { return Le16(d, 4) == 2u && Le16(d, 6) == 4u; }
 bool PcapVersionBe(Bytes d) { return Be16(d, 4) == 2u && Be16(d, 6) == 4u; }
 
-// Magic bytes as written in the formats' specifications. Where one key byte
+// Magic bytes as each format writes them. Where one key byte
 // makes two rows match (RIFF and WAVE, CAFEBABE), the first one wins.
 constexpr FileSignature kSignatures[] = {
     // Images
