@@ -63,6 +63,9 @@ pids+=("$server")
 check "the pipe's reader is ready" eventually grep -q ready "$work/server.out"
 "$WINE" "$exe" -o "\\\\.\\pipe\\xordecode-test-$$" 5A source.bin 2>"$work/err"; status=$?
 check "-o \\\\.\\pipe\\NAME exits 0 ($(tr -d '\r' <"$work/err"))" test "$status" -eq 0
+# A decode that never connected leaves the reader waiting: it gets 20 s.
+server_gone() { ! kill -0 "$server" 2>/dev/null; }
+eventually server_gone || kill "$server" 2>/dev/null
 wait "$server"; server_status=$?
 check "the pipe's reader got every byte" eval 'test "$server_status" -eq 0 && cmp -s "$work/from-pipe.bin" "$work/expected"'
 check "a pipe gets no temporary file" no_temporary_files
