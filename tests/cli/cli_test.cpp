@@ -5,6 +5,8 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -146,6 +148,57 @@ TEST_F(CliTest, OutputOptionAndStandardStreams) {
   EXPECT_EQ(piped.out, Xored(original_, 0x11));
   EXPECT_EQ(piped.err, "");
   EXPECT_FALSE(fs::exists(dir_ / "decode"));
+}
+
+// A name for a descriptor the program was started with is that descriptor,
+// as "-o -" is standard output: a file opened for appending grows. Only the
+// process's own descriptors count, however the name is spelled or reached.
+TEST_F(CliTest, OutputNamesOfOpenDescriptorsWriteThroughThem) {
+  const std::string decoded = Xored(original_, 0x5A);
+  fs::create_directories(dir_ / "dev" / "fd");
+  fs::create_symlink("/dev/stdout", dir_ / "to-stdout");
+  // A descriptor of another process (this test's, on log.txt) names the file
+  // behind it. Opened afresh for each row: a row may replace log.txt.
+  const auto holdLog = [this] { return ::open((dir_ / "log.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644); };
+  const int probe = holdLog();
+  ASSERT_GE(probe, 0);
+  ::close(probe);
+  const std::string othersDescriptor = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(probe);
+  struct Case {
+    std::string output;
+    std::string redirection;  // how the shell hands log.txt to the program
+    int exitCode;
+    std::string logAfter;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/stdout", ">>log.txt", 0, "head\n" + decoded, ""},
+      {"/dev/stderr", "2>>log.txt", 0, "head\n" + decoded, ""},
+      {"/dev/fd/3", "3>>log.txt", 0, "head\n" + decoded, ""},
+      {"/proc/self/fd/3", "3>>log.txt", 0, "head\n" + decoded, ""},
+      {"to-stdout", ">>log.txt", 0, "head\n" + decoded, ""},
+      // Not open for the program: what a shell would say of it.
+      {"/dev/fd/7", "3>>log.txt", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/fd/7\n"},
+      // The program's own descriptors (the source, a pipe of its own) are not the caller's.
+      {"/dev/fd/4", "", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/fd/4\n"},
+      // A folder that merely looks like a descriptor folder.
+      {"dev/fd/3", "3>>log.txt", 0, "head\n", ""},
+      {othersDescriptor, "3>>log.txt", 0, decoded, ""},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir_ / "log.txt", "head\n");
+    WriteBytes(dir_ / "dev" / "fd" / "3", "plain file");
+    const int held = holdLog();
+    ASSERT_EQ(held, probe);
+    ProcessResult run = RunIn(dir_.path(), {"sh", "-c", "exec \"$0\" -o \"$1\" 5A \"$2\" " + c.redirection, XORDECODE_CLI,
+                                            c.output, source()});
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.output << " " << run.err;
+    EXPECT_EQ(run.err, c.err) << c.output;
+    EXPECT_TRUE(ReadBytes(dir_ / "log.txt") == c.logAfter) << c.output;
+    EXPECT_TRUE(ReadBytes(dir_ / "dev" / "fd" / "3") == (c.output == "dev/fd/3" ? decoded : "plain file")) << c.output;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << c.output;
+    ::close(held);
+  }
 }
 
 struct ErrorCase {
@@ -484,6 +537,15 @@ TEST_F(CliTest, SymlinksThatMustNotBeFollowedAreRefused) {
 // kept open, so reaching the read would hang instead of failing.
 TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
   ASSERT_EQ(::mkfifo((dir_ / "decode").c_str(), 0600), 0);
+  // A socket's open fails as a FIFO's does without reader: only the FIFO may be waited for.
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir_ / "sock").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
   const std::string longName(300, 'n');
   struct Case {
     std::vector<std::string> args;
@@ -494,13 +556,16 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
       {{"5A", "-"}, 1, "CreateFile error: Not a regular file: " + (dir_ / "decode").string() + "\n"},
       {{"-o", longName, "5A", "-"}, 1, "CreateFile error: File name too long: " + (dir_ / longName).string() + "\n"},
       {{"-o", "", "5A", "-"}, 2, "--output: the output name is empty\n"},
+      {{"-o", "sock", "5A", "-"}, 1, "CreateFile error: No such device or address: " + socketPath + "\n"},
+      // A device whose open fails so (the terminal of a process that has none).
+      {{"-o", "/dev/tty", "5A", "-"}, 1, "CreateFile error: No such device or address: /dev/tty\n"},
   };
   for (const Case& c : cases) {
     int input[2];
     ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), XORDECODE_CLI);
-    pid_t pid = SpawnIn(dir_.path(), args, input[0]);
+    pid_t pid = SpawnIn(dir_.path(), args, input[0], -1, {.ownSession = true});
     ::close(input[0]);
     ProcessResult run = Collect(dir_.path(), pid, 5);
     ::close(input[1]);
@@ -509,6 +574,7 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
     EXPECT_EQ(run.err, c.expected);
     EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
   }
+  ::close(listening);
 }
 
 TEST_F(CliTest, ControlCharactersOfTheKeyAreShownEscaped) {
