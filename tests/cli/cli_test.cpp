@@ -43,13 +43,33 @@ long BlockedSyscall(pid_t pid) {
   return std::stol(first);
 }
 
-// Polls until pid is blocked in one of calls; false after 10 s.
-bool WaitUntilBlockedIn(pid_t pid, const std::set<long>& calls) {
+// The program pid runs (/proc/PID/comm), empty when it is gone.
+std::string ProgramOf(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// Polls until pid is blocked in one of calls, running program when one is
+// named (a wrapper execs it under the same pid); false after 10 s.
+bool WaitUntilBlockedIn(pid_t pid, const std::set<long>& calls, const std::string& program = {}) {
   for (int i = 0; i < 2000; ++i) {
-    if (calls.count(BlockedSyscall(pid)) != 0) return true;
+    if ((program.empty() || ProgramOf(pid) == program) && calls.count(BlockedSyscall(pid)) != 0) return true;
     ::usleep(5000);
   }
   return false;
+}
+
+// The child of pid that runs program, or -1 after 10 s.
+pid_t ChildNamed(pid_t pid, const std::string& program) {
+  for (int i = 0; i < 2000; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child = -1; in >> child;)
+      if (ProgramOf(child) == program) return child;
+    ::usleep(5000);
+  }
+  return -1;
 }
 
 // The state letter of pid (/proc/PID/stat), '?' when it is gone.
@@ -75,19 +95,7 @@ bool WaitUntilHeldByStrace(pid_t pid) {
 
 // The child of pid (strace) that runs xordecode-cli, or -1 after 10 s;
 // strace may fork helpers of its own first.
-pid_t TracedCli(pid_t pid) {
-  for (int i = 0; i < 2000; ++i) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    pid_t child = -1;
-    while (in >> child) {
-      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-      std::string name;
-      if (std::getline(comm, name) && name == "xordecode-cli") return child;
-    }
-    ::usleep(5000);
-  }
-  return -1;
-}
+pid_t TracedCli(pid_t pid) { return ChildNamed(pid, "xordecode-cli"); }
 
 bool StraceWorks() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
 
@@ -306,6 +314,8 @@ TEST_P(CliSignalTest, SignalEndsTheDecodeWhereverItWaitsAndKeepsTheOldOutput) {
   if (output[0] >= 0) ::close(output[0]);
   EXPECT_FALSE(run.timedOut) << "the signal did not end the decode";
   EXPECT_EQ(run.exitCode, 128 + c.signal) << run.err;
+  // Died of it after cleaning up, so that a shell knows it was stopped.
+  EXPECT_EQ(run.signal, c.signal);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadBytes(dir_ / "out.bin"), "old");
   EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
@@ -337,7 +347,70 @@ TEST_F(CliTest, ReaderGoingAwayEndsTheDecodeLikeATerminationRequest) {
   ProcessResult run = Collect(dir_.path(), pid, 5);
   ::close(input[1]);
   EXPECT_EQ(run.exitCode, 128 + SIGPIPE) << run.err;
+  EXPECT_EQ(run.signal, SIGPIPE);
   EXPECT_EQ(run.err, "");
+}
+
+// A stop signal ignored by whoever started the decode (nohup, a background
+// job) stays ignored: the decode goes on to the end of its input.
+TEST_F(CliTest, SignalIgnoredAtStartStaysIgnored) {
+  struct Case {
+    int signal;
+    std::vector<std::string> wrapper;
+  };
+  const std::vector<Case> cases = {
+      {SIGHUP, {"nohup"}},
+      {SIGHUP, {"env", "--ignore-signal=HUP"}},
+      {SIGINT, {"env", "--ignore-signal=INT"}},
+      {SIGTERM, {"env", "--ignore-signal=TERM"}},
+      {SIGPIPE, {"env", "--ignore-signal=PIPE"}},
+  };
+  ::signal(SIGPIPE, SIG_IGN);  // a decode that ended anyway fails the row, not the test program
+  for (const Case& c : cases) {
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    std::vector<std::string> args = c.wrapper;
+    args.insert(args.end(), {XORDECODE_CLI, "-o", "out.bin", "5A", "-"});
+    const pid_t pid = SpawnIn(dir_.path(), args, input[0]);
+    ::close(input[0]);
+    const std::string first = original_.substr(0, 1000);
+    ASSERT_EQ(::write(input[1], first.data(), first.size()), 1000);
+    // The wrapper has become the decode, which waits for more input.
+    EXPECT_TRUE(WaitUntilBlockedIn(pid, {SYS_poll, SYS_ppoll}, "xordecode-cli")) << c.signal;
+    ::kill(pid, c.signal);
+    // Pending before the decode can run on: a handled signal would end it.
+    const std::string rest = original_.substr(1000);
+    ASSERT_EQ(::write(input[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    ::close(input[1]);
+    ProcessResult run = Collect(dir_.path(), pid, 10);
+    EXPECT_EQ(run.exitCode, 0) << c.signal << " " << run.err;
+    EXPECT_EQ(run.err, "") << c.signal;
+    EXPECT_TRUE(ReadBytes(dir_ / "out.bin") == Xored(original_, 0x5A)) << c.signal;
+  }
+}
+
+// A shell loop over the program stops on Ctrl-C, as it does for any program
+// that Ctrl-C kills: the terminal sends SIGINT to the whole foreground group,
+// and bash ends the loop only when its command died of that signal.
+TEST_F(CliTest, CtrlCStopsAShellLoopOverDecodes) {
+  int input[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  const pid_t shell = SpawnIn(dir_.path(),
+                              {"bash", "-c", "for round in 1 2 3; do echo $round >> rounds; \"$0\" -o out.bin 5A -; done",
+                               XORDECODE_CLI},
+                              input[0], -1, {.ownProcessGroup = true});
+  ::close(input[0]);
+  ASSERT_GT(shell, 0);
+  const pid_t cli = ChildNamed(shell, "xordecode-cli");
+  ASSERT_GT(cli, 0);
+  EXPECT_TRUE(WaitUntilBlockedIn(cli, {SYS_poll, SYS_ppoll}, "xordecode-cli"));
+  ::kill(-shell, SIGINT);
+  // Should the loop go on, the next rounds end at once at the end of input.
+  ::close(input[1]);
+  ProcessResult run = Collect(dir_.path(), shell, 10);
+  EXPECT_EQ(run.signal, SIGINT) << run.err;
+  EXPECT_EQ(ReadBytes(dir_ / "rounds"), "1\n") << "the loop went on after Ctrl-C";
+  EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
 }
 
 // SIGKILL cannot be handled: the replacement must not exist under any name
