@@ -429,8 +429,10 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
     // Only a descriptor the program was started with is the caller's: exec
     // closed every inherited one marked close-on-exec, and every descriptor
     // this program opens itself is so marked.
+    // One open for reading only is refused now rather than at the first write.
     const int flags = ::fcntl(resolved.descriptor, F_GETFD);
-    if (flags < 0 || (flags & FD_CLOEXEC) != 0) {
+    const int mode = ::fcntl(resolved.descriptor, F_GETFL);
+    if (flags < 0 || (flags & FD_CLOEXEC) != 0 || mode < 0 || (mode & O_ACCMODE) == O_RDONLY) {
       ec = LastError(EBADF);
       return {};
     }

@@ -187,6 +187,8 @@ TEST_F(CliTest, OutputNamesOfOpenDescriptorsWriteThroughThem) {
       {"to-stdout", ">>log.txt", 0, "head\n" + decoded, ""},
       // Not open for the program: what a shell would say of it.
       {"/dev/fd/7", "3>>log.txt", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/fd/7\n"},
+      // Open for reading only (from /dev/null): refused before anything is read.
+      {"/dev/stdin", "", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/stdin\n"},
       // The program's own descriptors (the source, a pipe of its own) are not the caller's.
       {"/dev/fd/4", "", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/fd/4\n"},
       // A folder that merely looks like a descriptor folder.
