@@ -381,6 +381,7 @@ void OutputFile::Publish(std::error_code& ec) {
   // moved; when the target's name is free, there was no target, or it
   // stopped half-way with the old file under the backup name
   // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) and the replacement under its own.
+  const bool hadTarget = NameTaken(target);
   DWORD error = 0;
   const bool replaced = RetryWhileBusy(
       [&] {
@@ -407,6 +408,10 @@ void OutputFile::Publish(std::error_code& ec) {
         DWORD restoreError = 0;
         RetryWhileBusy([&] { return ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE; },
                        HeldForAMoment, restoreError);
+      } else if (hadTarget) {
+        // The old file is gone without a backup: the replacement, derived
+        // from it, is all that is left of it, and stays.
+        temporaryPath_.clear();
       }
       ec = ErrorCode(moveError);
       return;

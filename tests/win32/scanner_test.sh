@@ -25,7 +25,7 @@ cd "$work/run"
 head -c $((256 * 1024)) /dev/urandom >"$work/source.bin"
 cp "$work/source.bin" source.bin
 xored() {  # xored KEY FILE: FILE with every byte XOR KEY
-  python3 -c 'import sys; k=int(sys.argv[1],16); d=open(sys.argv[2],"rb").read(); sys.stdout.buffer.write(bytes(b^k for b in d))' "$1" "$2"
+  python3 -c 'import sys; k=int(sys.argv[1],16); sys.stdout.buffer.write(open(sys.argv[2],"rb").read().translate(bytes(b^k for b in range(256))))' "$1" "$2"
 }
 
 "$WINE" "$helper" scan "$(wine_path "$work/run")" "$min_ms" "$max_ms" >"$work/scanner.log" 2>&1 &

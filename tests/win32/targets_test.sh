@@ -29,7 +29,7 @@ eventually() {
 }
 no_temporary_files() { ! compgen -G "$work/run/.xordecode-*" >/dev/null; }
 xored() {  # xored KEY FILE: FILE with every byte XOR KEY
-  python3 -c 'import sys; k=int(sys.argv[1],16); d=open(sys.argv[2],"rb").read(); sys.stdout.buffer.write(bytes(b^k for b in d))' "$1" "$2"
+  python3 -c 'import sys; k=int(sys.argv[1],16); sys.stdout.buffer.write(open(sys.argv[2],"rb").read().translate(bytes(b^k for b in range(256))))' "$1" "$2"
 }
 
 mkdir -p "$work/run/sub"
