@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "decoding/decode_file.h"
-#include "decoding/file_io.h"
+#include "platform/file_io.h"
 #include "decoding/key_guess_file.h"
-#include "decoding/key_rules.h"
-#include "decoding/messages.h"
+#include "rules/key_rules.h"
+#include "rules/messages.h"
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -27,7 +27,7 @@
 #include <io.h>
 #include <shellapi.h>
 
-#include "decoding/win32_text.h"
+#include "platform/win32_text.h"
 #else
 #include <signal.h>
 #include <unistd.h>

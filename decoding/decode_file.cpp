@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <span>
 
-#include "decoding/file_io.h"
-#include "decoding/key_rules.h"
-#include "decoding/messages.h"
+#include "platform/file_io.h"
+#include "rules/key_rules.h"
+#include "rules/messages.h"
 
 namespace decoding {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decoding/key_rules.h"
+#include "rules/key_rules.h"
 
 namespace form {
 

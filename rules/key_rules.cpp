@@ -1,4 +1,4 @@
-#include "decoding/key_rules.h"
+#include "rules/key_rules.h"
 
 #include <cstring>
 
