@@ -135,12 +135,4 @@ std::string DecodedFileName(std::string_view sourcePath, std::string_view pathDe
   return name;
 }
 
-std::string DecodedFileName(std::string_view sourcePath) {
-#if defined(_WIN32)
-  return DecodedFileName(sourcePath, kWindowsPathDelimiters);
-#else
-  return DecodedFileName(sourcePath, kPosixPathDelimiters);
-#endif
-}
-
 }  // namespace decoding
