@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "rules/key_rules.h"
 #include "rules/messages.h"
+#include "version.h"
 
 namespace {
 
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
   guessOption->excludes(outputOption)->excludes(keyOption)->excludes(sourceOption);
   // "/dir/file" is a path, not a Windows-style option.
   app.allow_windows_style_options(false);
-  app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION);
+  app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION + "\n" + XORDECODE_COPYRIGHT +
+                                         "\nLicence: " + XORDECODE_LICENSE);
 
   try {
     // The parser takes them last first.

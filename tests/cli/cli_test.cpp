@@ -249,7 +249,9 @@ TEST_F(CliTest, HelpAndVersionSucceed) {
   EXPECT_NE(help.out.find("Usage: xordecode-cli"), std::string::npos);
   ProcessResult version = Cli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out.rfind("xordecode-cli ", 0), 0u);
+  // The version of project(), the copyright line and the licence's name.
+  EXPECT_EQ(version.out, "xordecode-cli " XORDECODE_PROJECT_VERSION
+                         "\nCopyright (c) 2026 The xordecode authors\nLicence: MIT License\n");
 }
 
 // A real read error from the kernel's side, injected by strace into the
