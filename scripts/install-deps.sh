@@ -10,12 +10,16 @@ packages=(
   openbox xdotool x11-utils imagemagick
   strace time python3
   clang libclang-rt-14-dev
+  # Packaging and checking what is installed.
+  desktop-file-utils appstream lintian dpkg-dev fakeroot zip unzip
 )
 
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64)
   # The 32-bit build, and the fonts the Win32 window is laid out for.
   packages+=(g++-mingw-w64-i686-posix fonts-wine)
+  # The MSI, and reading the executables' resources.
+  packages+=(wixl msitools icoutils)
 fi
 
 run_as_root() {

@@ -155,6 +155,11 @@ class ApplicationTest : public QObject {
     QCOMPARE(static_cast<unsigned char>(head[8]), 16u);
     QCOMPARE(static_cast<unsigned char>(head[12]), 4u);
   }
+
+  // Wayland shells find the installed entry, and its icon, by this name.
+  void desktopFileNameIsTheInstalledEntry() {
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("xordecode"));
+  }
 };
 
 int main(int argc, char* argv[]) {
