@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-dist=$root/dist
+dist=${XORDECODE_DIST:-$root/dist}
 linux_build=${XORDECODE_LINUX_BUILD:-$root/build}
 win64_build=${XORDECODE_WIN64_BUILD:-$root/build-windows}
 win32_build=${XORDECODE_WIN32_BUILD:-$root/build-windows-i686}
@@ -69,4 +69,44 @@ make_deb() {
   echo "$deb"
 }
 
+build_windows() {  # build_windows BUILD: both programs, up to date
+  need_build "$1"
+  cmake --build "$1" --target xordecode xordecode-cli -j "$(nproc)" >/dev/null
+}
+
+make_msi() {
+  build_windows "$win64_build"
+  local version msi
+  version=${XORDECODE_MSI_VERSION:-$(cache_value "$win64_build" CMAKE_PROJECT_VERSION)}
+  msi=$dist/xordecode-$version-win64.msi
+  local bin
+  bin=$(mktemp -d)
+  # wixl takes the files by names relative to the folder it runs in.
+  cp "$win64_build/ui/win32/xordecode.exe" "$win64_build/cli/xordecode-cli.exe" "$win64_build/data/icons/xordecode.ico" \
+     packaging/windows/xordecode.wxs "$bin/"
+  cp LICENSE "$bin/LICENSE.txt"
+  (cd "$bin" && wixl -a x64 -D Version="$version" -D BinDir=. -D LicenseFile=LICENSE.txt -D IconFile=xordecode.ico \
+                    -o "$msi" xordecode.wxs)
+  rm -rf "$bin"
+  echo "$msi"
+}
+
+make_zip() {  # make_zip BUILD ARCH
+  build_windows "$1"
+  local version stage zip
+  version=$(cache_value "$1" CMAKE_PROJECT_VERSION)
+  zip=$dist/xordecode-$version-$2.zip
+  stage=$(mktemp -d)
+  mkdir "$stage/xordecode-$version-$2"
+  cp "$1/ui/win32/xordecode.exe" "$1/cli/xordecode-cli.exe" "$stage/xordecode-$version-$2/"
+  sed 's/$/\r/' LICENSE > "$stage/xordecode-$version-$2/LICENSE.txt"
+  sed -e "s/@VERSION@/$version/" -e 's/$/\r/' packaging/windows/README.txt > "$stage/xordecode-$version-$2/README.txt"
+  rm -f "$zip"
+  (cd "$stage" && zip -q -X -r "$zip" "xordecode-$version-$2")
+  rm -rf "$stage"
+  echo "$zip"
+}
+
 if [ $want_deb -eq 1 ]; then make_deb; fi
+if [ $want_msi -eq 1 ]; then make_msi; fi
+if [ $want_zip -eq 1 ]; then make_zip "$win64_build" win64; make_zip "$win32_build" win32; fi

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The packaging stage of scripts/test.sh: builds every artefact with
+# scripts/package.sh from the builds already made, then checks each one as a
+# user would get it. Installs and removes the .deb (as root).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+work=$PWD/build/packaging-test
+rm -rf "$work"; mkdir -p "$work"
+bash scripts/package.sh
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/CMakeCache.txt)
+ls -l dist/
+
+bash tests/packaging/deb_test.sh "dist/xordecode_${version}_$(dpkg --print-architecture).deb" "$work/deb"
+bash tests/packaging/resources_test.sh "$version" build-windows/cli/xordecode-cli.exe build-windows/ui/win32/xordecode.exe \
+  build-windows-i686/cli/xordecode-cli.exe build-windows-i686/ui/win32/xordecode.exe
+
+# A second MSI one patch level up, for the upgrade.
+IFS=. read -r major minor patch <<<"$version"
+newer=$major.$minor.$((patch + 1))
+XORDECODE_MSI_VERSION=$newer XORDECODE_DIST=$work/newer bash scripts/package.sh --msi >/dev/null
+bash tests/packaging/msi_test.sh "dist/xordecode-$version-win64.msi" "$work/newer/xordecode-$newer-win64.msi" "$newer" "$work/msi"
+
+bash tests/packaging/zip_test.sh "dist/xordecode-$version-win64.zip" "$work/zip64" /usr/lib/wine/wine64
+# The 32-bit programs run only where a 32-bit Windows runner is set up.
+bash tests/packaging/zip_test.sh "dist/xordecode-$version-win32.zip" "$work/zip32" "${XORDECODE_WIN32_RUNNER:-}"
+echo "packaging: all good"
