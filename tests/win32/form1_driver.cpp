@@ -642,12 +642,16 @@ int wmain(int argc, wchar_t** argv) {
     Click(button1);
     progress = app.WaitForWindow(isProgress);
     Check(progress != nullptr, "progress window again");
+    const RECT restored = WindowRectOf(app.Main());
     const POINT minimize = FramePoint(app.Main(), HTMINBUTTON);
     RealClick(minimize);
     Check(WaitFor([&] { return ::IsIconic(app.Main()) != FALSE; }, 10000), "minimize works during a decode",
           std::to_wstring(minimize.x) + L"," + std::to_wstring(minimize.y));
     ::PostMessageW(app.Main(), WM_SYSCOMMAND, SC_RESTORE, 0);
-    WaitFor([&] { return !::IsIconic(app.Main()) && ::IsWindowVisible(progress); }, 10000);
+    WaitFor([&] {
+      const RECT now = WindowRectOf(app.Main());
+      return !::IsIconic(app.Main()) && ::EqualRect(&now, &restored) && ::IsWindowVisible(progress);
+    }, 10000);
     RealClick(FramePoint(app.Main(), HTCLOSE));
     const DWORD code = app.WaitExit();
     Check(code == 0, "the close box during a decode ends the program with exit code 0", std::to_wstring(code));

@@ -10,6 +10,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QStyleHints>
 #include <QKeySequence>
 #include <QStringList>
@@ -60,9 +64,6 @@ Form1Window::Form1Window(QWidget* parent)
   auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), ui.Edit1, nullptr, nullptr, Qt::WidgetShortcut);
   connect(menuKey, &QShortcut::activated, this, [this] { ShowKeyMenu(QPoint(0, ui.Edit1->height())); });
 
-  // Entering a typed folder path keeps the dialog open, in the new folder;
-  // the name completer's popup, left without entries, would stay over it.
-  connect(&OpenDialog1, &QFileDialog::directoryEntered, this, [this] { HideCompleterPopups(); });
 }
 
 void Form1Window::ShowKeyMenu(const QPoint& pos) {
@@ -78,6 +79,29 @@ void Form1Window::ShowKeyMenu(const QPoint& pos) {
 }
 
 Form1Window::~Form1Window() = default;
+
+bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
+  // A typed folder path + Enter keeps the dialog open, in that folder, with
+  // the path still in the name box and the completer's popup over the
+  // dialog. Once the dialog has handled the key: the folder counts as
+  // entered (the name box emptied, as after a double-click on it) and the
+  // popup is closed.
+  if (event->type() == QEvent::KeyPress && OpenDialog1.isVisible()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && widget &&
+        (widget->window() == &OpenDialog1 || OpenDialog1.isAncestorOf(widget) ||
+         (widget->window()->windowFlags() & Qt::Popup))) {
+      QTimer::singleShot(0, this, [this] {
+        if (!OpenDialog1.isVisible()) return;
+        auto* name = OpenDialog1.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name && !name->text().isEmpty() && QFileInfo(name->text()).isDir()) name->clear();
+        HideCompleterPopups();
+      });
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void Form1Window::HideCompleterPopups() {
   for (QCompleter* completer : OpenDialog1.findChildren<QCompleter*>()) {
@@ -106,7 +130,9 @@ std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& ini
   }
 
   presses_.SetOpenDialog(&OpenDialog1);
+  qApp->installEventFilter(this);  // Enter in the dialog, see eventFilter
   const int result = OpenDialog1.exec();
+  qApp->removeEventFilter(this);
   presses_.SetOpenDialog(nullptr);
 
   // Enter in the name box can leave the name completer's popup open after the

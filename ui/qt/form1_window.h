@@ -45,6 +45,7 @@ class Form1Window : public QWidget, public TFormView {
  protected:
   // During a decode the close box cancels it; the form closes the window once it has stopped.
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The key box's menu: the line edit's own entries and "Guess key".
