@@ -328,6 +328,17 @@ class App {
     WaitFor([&] { return (found = FindTop(Pid(), pred)) != nullptr; });
     return found;
   }
+  // Waits until the window is active again after a dialog: the activation
+  // moves the focus, and a posted press whose release comes after that
+  // would lose its button's capture and click nothing.
+  bool WaitActive() {
+    return WaitFor([&] {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      return ::GetForegroundWindow() == main_ && ::GetGUIThreadInfo(Thread(), &info) && info.hwndActive == main_ &&
+             info.hwndFocus && ::IsChild(main_, info.hwndFocus);
+    }, 10000);
+  }
   HWND WaitForFileDialog() { return WaitForWindow([](HWND h) { return FileNameBox(h) != nullptr; }); }
   HWND WaitForMessageBox() { return WaitForWindow(IsMessageBox); }
   bool WaitGone(HWND hwnd) { return WaitFor([&] { return !::IsWindow(hwnd) || !::IsWindowVisible(hwnd); }); }
@@ -687,10 +698,11 @@ int wmain(int argc, wchar_t** argv) {
       const POINT at = CentreOf(stray.button);
       // The rest of the clicks is sent once the dialog is there; that must be
       // within the double-click time, or they make no multi-click: retried.
-      const ULONGLONG limit = ::GetDoubleClickTime() * 3 / 5;
+      const ULONGLONG limit = ::GetDoubleClickTime() - 150;
       HWND dialog = nullptr;
       ULONGLONG took = 0;
-      for (int attempt = 0; attempt < 5; ++attempt) {
+      for (int attempt = 0; attempt < 8; ++attempt) {
+        app.WaitActive();
         ::SetCursorPos(at.x, at.y);
         const ULONGLONG pressed = ::GetTickCount64();
         PostClick(stray.button);
@@ -722,6 +734,7 @@ int wmain(int argc, wchar_t** argv) {
     WriteBytes(inPlace, original);
     Check(app.Choose(inPlace), "in-place file chosen");
     const POINT atCreate = CentreOf(button1);
+    app.WaitActive();
     ::SetCursorPos(atCreate.x, atCreate.y);
     ULONGLONG before = WriteTime(inPlace);
     PostClick(button1);
