@@ -280,18 +280,21 @@ POINT FramePoint(HWND hwnd, LRESULT hit) {
 // The "\\?\" form of a full path, which the system takes beyond MAX_PATH.
 std::wstring Long(const std::wstring& path) { return L"\\\\?\\" + path; }
 
-// Puts a distinct selection into the path box with a posted message and waits
-// until it is there: every message posted to the window's thread before has
-// then been handled.
+// Gives the path box a distinct text limit with a posted message and waits
+// until it has it: every message posted to the window's thread before has
+// then been handled. (The limit is far above any path and does not bind
+// the text the window sets.)
 void Drain(HWND pathBox) {
-  static int marker = 0;
+  static LPARAM marker = 0;
   marker = marker % 7 + 1;
-  ::PostMessageW(pathBox, EM_SETSEL, 0, marker);
-  WaitFor([&] {
-    DWORD_PTR selection = 0;
-    ::SendMessageTimeoutW(pathBox, EM_GETSEL, 0, 0, SMTO_NORMAL, 5000, &selection);
-    return LOWORD(selection) == 0 && HIWORD(selection) == marker;
-  });
+  const WPARAM limit = 1000000 + static_cast<WPARAM>(marker);
+  ::PostMessageW(pathBox, EM_SETLIMITTEXT, limit, 0);
+  Check(WaitFor([&] {
+          DWORD_PTR now = 0;
+          ::SendMessageTimeoutW(pathBox, EM_GETLIMITTEXT, 0, 0, SMTO_NORMAL, 5000, &now);
+          return now == limit;
+        }),
+        "the window handled the messages posted before");
 }
 
 class App {
@@ -702,7 +705,7 @@ int wmain(int argc, wchar_t** argv) {
       HWND dialog = nullptr;
       ULONGLONG took = 0;
       for (int attempt = 0; attempt < 8; ++attempt) {
-        app.WaitActive();
+        Check(app.WaitActive(), "the window is active again after the dialog");
         ::SetCursorPos(at.x, at.y);
         const ULONGLONG pressed = ::GetTickCount64();
         PostClick(stray.button);
@@ -734,7 +737,7 @@ int wmain(int argc, wchar_t** argv) {
     WriteBytes(inPlace, original);
     Check(app.Choose(inPlace), "in-place file chosen");
     const POINT atCreate = CentreOf(button1);
-    app.WaitActive();
+    Check(app.WaitActive(), "the window is active again after the dialog");
     ::SetCursorPos(atCreate.x, atCreate.y);
     ULONGLONG before = WriteTime(inPlace);
     PostClick(button1);
