@@ -701,13 +701,15 @@ int wmain(int argc, wchar_t** argv) {
       const POINT at = CentreOf(stray.button);
       // The rest of the clicks is sent once the dialog is there; that must be
       // within the double-click time, or they make no multi-click: retried.
-      const ULONGLONG limit = ::GetDoubleClickTime() - 150;
+      const ULONGLONG limit = ::GetDoubleClickTime() - 50;
       HWND dialog = nullptr;
-      ULONGLONG took = 0;
-      for (int attempt = 0; attempt < 8; ++attempt) {
+      ULONGLONG took = 0, pressed = 0;
+      for (int attempt = 0; attempt < 10; ++attempt) {
         Check(app.WaitActive(), "the window is active again after the dialog");
+        // A retry must not carry on the multi-click of the attempt before.
+        if (pressed) ::Sleep(static_cast<DWORD>(::GetDoubleClickTime()));
         ::SetCursorPos(at.x, at.y);
-        const ULONGLONG pressed = ::GetTickCount64();
+        pressed = ::GetTickCount64();
         PostClick(stray.button);
         dialog = app.WaitForFileDialog();
         took = ::GetTickCount64() - pressed;
