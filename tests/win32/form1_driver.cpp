@@ -277,6 +277,23 @@ POINT FramePoint(HWND hwnd, LRESULT hit) {
   return {-1, -1};
 }
 
+// Sets the double-click time (ms) that programs started from now on read
+// from the Wine session's registry; 0 takes the setting away again.
+void SetDoubleClickTimeForNewPrograms(int ms) {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Mouse", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+    return;
+  if (ms == 0) {
+    ::RegDeleteValueW(key, L"DoubleClickSpeed");
+  } else {
+    const std::wstring value = std::to_wstring(ms);
+    ::RegSetValueExW(key, L"DoubleClickSpeed", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  ::RegCloseKey(key);
+}
+
 // The "\\?\" form of a full path, which the system takes beyond MAX_PATH.
 std::wstring Long(const std::wstring& path) { return L"\\\\?\\" + path; }
 
@@ -676,7 +693,11 @@ int wmain(int argc, wchar_t** argv) {
 
 
   {
-    // Multi-clicks, posted as the system would deliver them.
+    // Multi-clicks, posted as the system would deliver them. The rest of a
+    // multi-click can only be sent once the dialog is there; a long
+    // double-click time keeps a dialog that opens slowly on a busy machine
+    // within it. The window reads the setting at its first press.
+    SetDoubleClickTimeForNewPrograms(3000);
     App app;
     if (!Check(app.Start(exe, start), "window appears for the multi-clicks")) return 1;
     HWND button1 = app.Control(form1_layout::kButton1Id), button2 = app.Control(form1_layout::kButton2Id),
@@ -788,6 +809,7 @@ int wmain(int argc, wchar_t** argv) {
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
     Check(app.WaitExit() == 0, "closed: exit code 0");
+    SetDoubleClickTimeForNewPrograms(0);
   }
 
   {
