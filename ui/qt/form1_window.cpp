@@ -6,17 +6,17 @@
 #include <QCompleter>
 #include <QDir>
 #include <QMargins>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
-#include <QKeyEvent>
-#include <QTimer>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QStyleHints>
-#include <QKeySequence>
 #include <QStringList>
+#include <QStyleHints>
+#include <QTimer>
 
 #include "ui/qt/decode_progress.h"
 #include "ui/qt/window_placement.h"
@@ -63,7 +63,6 @@ Form1Window::Form1Window(QWidget* parent)
   // Shift+F10 opens the menu (below the box) as the Menu key does; X11 maps only the Menu key.
   auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), ui.Edit1, nullptr, nullptr, Qt::WidgetShortcut);
   connect(menuKey, &QShortcut::activated, this, [this] { ShowKeyMenu(QPoint(0, ui.Edit1->height())); });
-
 }
 
 void Form1Window::ShowKeyMenu(const QPoint& pos) {

@@ -45,11 +45,13 @@ class Form1Window : public QWidget, public TFormView {
  protected:
   // During a decode the close box cancels it; the form closes the window once it has stopped.
   void closeEvent(QCloseEvent* event) override;
+  // While the open dialog runs: Enter on a typed folder path (see the .cpp).
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The key box's menu: the line edit's own entries and "Guess key".
   void ShowKeyMenu(const QPoint& pos);
+  // Closes the open dialog's name completion popups.
   void HideCompleterPopups();
 
   Ui::Form1 ui;  // Edit1, Button1, Edit2, Label1, Button2, all from Form1.ui
