@@ -88,7 +88,9 @@ windows_build() {  # windows_build DIR TOOLCHAIN WERROR
   cmake --build "$1" -j "$jobs"
 }
 sanitize_build() {
-  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXORDECODE_SANITIZE=ON -DXORDECODE_WERROR="$werror"
+  # No benchmarks: the normal build compiles them, and none is a test.
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXORDECODE_SANITIZE=ON -DXORDECODE_BUILD_BENCH=OFF \
+    -DXORDECODE_WERROR="$werror"
   cmake --build build-sanitize -j "$jobs"
 }
 native_build() {
