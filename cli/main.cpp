@@ -1,76 +1,30 @@
 // xordecode-cli: the decode operation from the command line.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "decoding/decode_file.h"
-#include "decoding/file_io.h"
 #include "decoding/key_guess_file.h"
-#include "decoding/key_rules.h"
-#include "decoding/messages.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// After windows.h, which it builds on.
-#include <io.h>
-#include <shellapi.h>
-
-#include "decoding/win32_text.h"
-#else
-#include <signal.h>
-#include <unistd.h>
-#endif
+#include "platform/path_delimiters.h"
+#include "platform/process.h"
+#include "rules/key_rules.h"
+#include "rules/messages.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
 
-volatile std::sig_atomic_t gSignal = 0;
-
-// Ctrl-C or a termination request stops the decode wherever it waits, so
-// that the old output stays and no temporary file is left; a second one
-// ends the process at once.
-extern "C" void OnInterrupt(int signal) {
-  gSignal = signal;
-  decoding::fileio::RequestInterrupt();
-#if defined(_WIN32)
-  std::signal(signal, SIG_DFL);
-#endif
-}
-
-// INT, TERM, HUP and PIPE all mean "stop": none may restart a blocked call.
-void InstallInterruptHandlers() {
-  decoding::fileio::PrepareInterruptRequests();
-#if defined(_WIN32)
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-#else
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(signal, &action, nullptr);
-#endif
-}
-
-// The exit status of a decode stopped by signal: 128 + its number, as a
-// shell shows for a process killed by it (130 for Ctrl-C, 143 for TERM).
-int InterruptedExitCode() { return gSignal != 0 ? 128 + gSignal : kExitInterrupted; }
-
-// Control characters of a message (the key text is the user's own) shown
-// as \xHH, so that none reaches the terminal raw.
+// Control characters of a message (the key text and file names are the
+// user's own) shown as \xHH, so that none reaches the terminal raw.
 std::string Printable(const std::string& text) {
   std::string shown;
   for (char c : text) {
@@ -86,32 +40,38 @@ std::string Printable(const std::string& text) {
   return shown;
 }
 
-bool StandardErrorIsTerminal() {
-#if defined(_WIN32)
-  return ::_isatty(::_fileno(stderr)) != 0;
-#else
-  return ::isatty(STDERR_FILENO) == 1;
-#endif
+// Every message of the program goes out here: "text" or "text: path".
+void PrintError(const std::string& message, const std::string& path = {}) {
+  std::cerr << Printable(message);
+  if (!path.empty()) std::cerr << ": " << Printable(path);
+  std::cerr << '\n';
 }
 
-#if defined(_WIN32)
-// The arguments as UTF-8, whatever the ANSI code page; in the reversed order
-// that CLI::App::parse takes.
-std::vector<std::string> Utf8ArgumentsReversed() {
-  int count = 0;
-  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = count - 1; i >= 1; --i) args.push_back(decoding::win32::Narrow(wide[i]));
-  ::LocalFree(wide);
-  return args;
+// A command-line error, whose text may quote any argument; the lines of the
+// message stay lines.
+int ExitOnUsageError(const CLI::App& app, const CLI::ParseError& e) {
+  std::ostringstream out, err;
+  app.exit(e, out, err);
+  std::cout << out.str();
+  std::istringstream lines(err.str());
+  for (std::string line; std::getline(lines, line);) PrintError(line);
+  return kExitUsage;
 }
-#endif
+
+// --top's count: digits only, read as decimal (the option parser would take
+// "010" as octal and "0x10" as hexadecimal).
+std::string DecimalCount(std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    return "Value " + text + " is not a decimal number";
+  text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+  return {};
+}
 
 // A progress line on stderr, only when it is a terminal and the work has
 // lasted long enough for the user to wonder.
 class ProgressLine {
  public:
-  ProgressLine() : enabled_(StandardErrorIsTerminal()), start_(Clock::now()) {}
+  ProgressLine() : enabled_(decoding::platform::StandardErrorIsTerminal()), start_(Clock::now()) {}
   ~ProgressLine() { Clear(); }
 
   // Removes the line so that other output starts on a clean one.
@@ -145,14 +105,8 @@ class ProgressLine {
 
 // --guess: the ranked keys for source as "RANK  KEY  CONFIDENCE  WHAT" rows.
 int RunGuess(const std::string& source, std::size_t top) {
-  // Named the way the decode names a failed file, "text: path".
-  const auto printError = [](const std::string& message, const std::string& path) {
-    std::cerr << message;
-    if (!path.empty()) std::cerr << ": " << path;
-    std::cerr << '\n';
-  };
-  const auto ranking =
-      decoding::GuessKeyOfFile(source == "-" ? std::nullopt : std::optional(source), printError);
+  const auto ranking = decoding::GuessKeyOfFile(source == "-" ? std::nullopt : std::optional(source),
+                                                [](const std::string& message, const std::string& path) { PrintError(message, path); });
   if (!ranking) return kExitFailure;
   for (std::size_t i = 0; i < top && i < ranking->size(); ++i) {
     const auto& c = (*ranking)[i];
@@ -160,8 +114,31 @@ int RunGuess(const std::string& source, std::size_t top) {
               << std::string(6 - decoding::ConfidenceName(c.confidence).size(), ' ') << "  " << c.what << '\n';
   }
   if (!decoding::IsConfidentGuess(*ranking))
-    std::cerr << "No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.\n";
+    PrintError("No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.");
   return 0;
+}
+
+// The decode itself; what the program's exit status becomes is main's.
+decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
+                                 const std::optional<std::string>& outputPath, const std::string& key,
+                                 decoding::OutputName outputName) {
+  ProgressLine progress;
+  // A failed file operation names its file the usual way, "text: path".
+  auto printError = [&progress](const std::string& message, const std::string& path = {}) {
+    progress.Clear();
+    PrintError(message, path);
+  };
+  decoding::DecodeCallbacks callbacks{[&printError](const std::string& message, const std::string& path) { printError(message, path); },
+                                     std::ref(progress)};
+  decoding::platform::InstallStopHandlers();
+  try {
+    return decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName);
+  } catch (const std::bad_alloc&) {
+    printError(decoding::DisplayText("Out of memory"));
+  } catch (const std::exception& e) {
+    printError(decoding::DisplayText(e.what()));
+  }
+  return decoding::DecodeStatus::kFailed;
 }
 
 }  // namespace
@@ -182,21 +159,20 @@ int main(int argc, char** argv) {
   auto* sourceOption = app.add_option("SOURCE", source, "File to decode; \"-\" reads standard input");
   auto* guessOption = app.add_option("--guess", guessSource,
                                      "Instead of decoding, rank the likely keys of this encoded file (\"-\": standard input)");
-  app.add_option("--top", top, "How many keys --guess lists (default 3)")->check(CLI::Range(1, 256))->needs(guessOption);
+  app.add_option("--top", top, "How many keys --guess lists (default 3)")
+      ->transform(CLI::Validator(DecimalCount, "DECIMAL"))
+      ->check(CLI::Range(1, 256))
+      ->needs(guessOption);
   guessOption->excludes(outputOption)->excludes(keyOption)->excludes(sourceOption);
   // "/dir/file" is a path, not a Windows-style option.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION);
 
   try {
-#if defined(_WIN32)
-    (void)argc;
-    (void)argv;
-    std::vector<std::string> args = Utf8ArgumentsReversed();
+    // The parser takes them last first.
+    std::vector<std::string> args = decoding::platform::Utf8Arguments(argc, argv);
+    std::reverse(args.begin(), args.end());
     app.parse(args);
-#else
-    app.parse(argc, argv);
-#endif
     // KEY and SOURCE are required unless --guess stands in for them.
     if (guessOption->count() == 0) {
       if (keyOption->count() == 0) throw CLI::RequiredError("KEY");
@@ -207,15 +183,14 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return kExitUsage;
+    return ExitOnUsageError(app, e);
   }
 
   if (guessOption->count() != 0) return RunGuess(guessSource, top);
 
   // An empty name is a mistake, not a request for the default one.
   if (outputOption->count() > 0 && output.empty()) {
-    std::cerr << "--output: the output name is empty\n";
+    PrintError("--output: the output name is empty");
     return kExitUsage;
   }
 
@@ -223,34 +198,19 @@ int main(int argc, char** argv) {
   std::optional<std::string> outputPath;
   const auto outputName = output.empty() ? decoding::OutputName::kDefault : decoding::OutputName::kGiven;
   if (output.empty())
-    outputPath = decoding::DecodedFileName(source);
+    outputPath = decoding::DecodedFileName(source, decoding::platform::kNativePathDelimiters);
   else if (output != "-")
     outputPath = output;
 
-  ProgressLine progress;
-  // A failed file operation names its file the usual way, "text: path".
-  auto printError = [&progress](const std::string& message, const std::string& path = {}) {
-    progress.Clear();
-    std::cerr << Printable(message);
-    if (!path.empty()) std::cerr << ": " << Printable(path);
-    std::cerr << '\n';
-  };
-  decoding::DecodeCallbacks callbacks{[&printError](const std::string& message, const std::string& path) { printError(message, path); },
-                                     std::ref(progress)};
-  InstallInterruptHandlers();
-  try {
-    switch (decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName)) {
-      case decoding::DecodeStatus::kDone:
-        return 0;
-      case decoding::DecodeStatus::kCancelled:
-        return InterruptedExitCode();
-      case decoding::DecodeStatus::kFailed:
-        return kExitFailure;
-    }
-  } catch (const std::bad_alloc&) {
-    printError(decoding::DisplayText("Out of memory"));
-  } catch (const std::exception& e) {
-    printError(decoding::DisplayText(e.what()));
+  // Returning only after the decode has cleaned up: its output and
+  // progress line are gone by now.
+  switch (RunDecode(sourcePath, outputPath, key, outputName)) {
+    case decoding::DecodeStatus::kDone:
+      return 0;
+    case decoding::DecodeStatus::kCancelled:
+      return decoding::platform::EndAsStopped();
+    case decoding::DecodeStatus::kFailed:
+      break;
   }
   return kExitFailure;
 }
