@@ -108,6 +108,8 @@ stage build native_build
 finish build-windows-x86_64 build-windows-i686 wine-session-64 wine-session-32
 
 stage ctest ctest --test-dir build --output-on-failure -j "$jobs"
+# The .deb, MSI and zips from these builds, installed and run.
+stage packaging bash tests/packaging/run.sh
 stop_sessions
 
 finish build-sanitize

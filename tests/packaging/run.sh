@@ -20,7 +20,7 @@ newer=$major.$minor.$((patch + 1))
 XORDECODE_MSI_VERSION=$newer XORDECODE_DIST=$work/newer bash scripts/package.sh --msi >/dev/null
 bash tests/packaging/msi_test.sh "dist/xordecode-$version-win64.msi" "$work/newer/xordecode-$newer-win64.msi" "$newer" "$work/msi"
 
-bash tests/packaging/zip_test.sh "dist/xordecode-$version-win64.zip" "$work/zip64" /usr/lib/wine/wine64
-# The 32-bit programs run only where a 32-bit Windows runner is set up.
-bash tests/packaging/zip_test.sh "dist/xordecode-$version-win32.zip" "$work/zip32" "${XORDECODE_WIN32_RUNNER:-}"
+# The zips' programs run in the test command's Wine sessions, 64- and 32-bit.
+bash tests/packaging/zip_test.sh "dist/xordecode-$version-win64.zip" "$work/zip64" "${XORDECODE_WINE_SESSION:-}"
+bash tests/packaging/zip_test.sh "dist/xordecode-$version-win32.zip" "$work/zip32" "${XORDECODE_WINE32_SESSION:-}"
 echo "packaging: all good"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A portable zip unpacked as a user would: both programs, the licence and the
 # README in one folder, and the tool decodes under Wine.
-#   zip_test.sh ZIP WORK_DIR [WINE]   (WINE: the loader to run its programs with)
+#   zip_test.sh ZIP WORK_DIR [SESSION]   (SESSION: a wine_session.sh directory
+#   whose Wine runs the programs; without it they are only unpacked)
 set -euo pipefail
-zip=$(realpath "$1") work=$(realpath -m "$2") wine=${3:-}
+zip=$(realpath "$1") work=$(realpath -m "$2") session=${3:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"; mkdir -p "$work"
 (cd "$work" && unzip -q "$zip")
@@ -11,7 +12,9 @@ top=$work/$(basename "$zip" .zip)
 for f in xordecode.exe xordecode-cli.exe LICENSE.txt README.txt; do [ -f "$top/$f" ] || fail "$(basename "$zip") lacks $f"; done
 [ "$(ls "$top" | wc -l)" -eq 4 ] || fail "unexpected files: $(ls "$top")"
 grep -q 'MIT License' "$top/LICENSE.txt" || fail "LICENSE.txt"
-if [ -n "$wine" ]; then
+if [ -n "$session" ]; then
+  source "$session/env"
+  wine=$WINE
   printf 'zip' > "$work/plain.txt"
   (cd "$work" && "$wine" "$top/xordecode-cli.exe" -o back.txt 5A plain.txt && "$wine" "$top/xordecode-cli.exe" -o again.txt 5A back.txt)
   cmp -s "$work/plain.txt" "$work/again.txt" || fail "the unpacked tool does not decode"
