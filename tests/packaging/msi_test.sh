@@ -17,7 +17,11 @@ wine_path() { local p; p=$(realpath -m "$1"); printf 'Z:%s' "${p//\//\\}"; }
 
 c=$WINEPREFIX/drive_c
 dir="$c/Program Files/xordecode"
-shortcut="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/xordecode.lnk"
+# The MSI is per machine (ALLUSERS=1), but Wine's msiexec puts the shortcut
+# in the installing user's Start menu: either place counts, only one may hold it.
+shortcuts=("$c/ProgramData/Microsoft/Windows/Start Menu/Programs/xordecode.lnk"
+           "$c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/xordecode.lnk")
+shortcut_count() { local n=0 s; for s in "${shortcuts[@]}"; do [ -f "$s" ] && n=$((n + 1)); done; echo $n; }
 app_paths='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\xordecode.exe'
 open_with='HKLM\SOFTWARE\Classes\Applications\xordecode.exe\shell\open\command'
 uninstall='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
@@ -28,9 +32,8 @@ installed_versions() {  # DisplayVersion of every installed product named xordec
 }
 
 "$WINE" msiexec /i "$(wine_path "$msi1")" /qn || fail "msiexec /i"
-"$WINESERVER" -w || true
 for f in xordecode.exe xordecode-cli.exe LICENSE.txt; do [ -f "$dir/$f" ] || fail "not installed: $f"; done
-[ -f "$shortcut" ] || fail "no Start-menu shortcut"
+[ "$(shortcut_count)" = 1 ] || fail "no Start-menu shortcut"
 reg_has "$app_paths" || fail "no App Paths entry"
 "$WINE" reg query "$open_with" | tr -d '\r' | grep -qF '\xordecode\xordecode.exe" "%1"' || fail "no Open-with command"
 
@@ -46,14 +49,12 @@ kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
 [ -n "$wid" ] || fail "the installed window did not show"
 
 "$WINE" msiexec /i "$(wine_path "$msi2")" /qn || fail "msiexec /i of the newer MSI"
-"$WINESERVER" -w || true
 [ "$(installed_versions)" = "$version2" ] || fail "after the upgrade, installed: $(installed_versions | tr '\n' ' ')"
 "$WINE" "$dir/xordecode-cli.exe" --version | tr -d '\r' | head -1 | grep -q '^xordecode-cli ' || fail "the upgraded tool does not run"
 
 "$WINE" msiexec /x "$(wine_path "$msi2")" /qn || fail "msiexec /x"
-"$WINESERVER" -w || true
 [ ! -e "$dir" ] || fail "left behind: $(find "$dir")"
-[ ! -e "$shortcut" ] || fail "the shortcut is left behind"
+[ "$(shortcut_count)" = 0 ] || fail "the shortcut is left behind"
 reg_has "$app_paths" && fail "App Paths entry left behind"
 reg_has 'HKLM\SOFTWARE\Classes\Applications\xordecode.exe' && fail "Applications entry left behind"
 [ -z "$(installed_versions)" ] || fail "still listed as installed"
