@@ -115,17 +115,18 @@ class CliTest : public ::testing::Test {
   // Starts, from the folder "a", xordecode-cli with args under strace, which
   // holds its first `call` (on the file tracedPath only, when given) for
   // delayUs; with failedCall, every call of that fails with failure (an
-  // errno name). Returns strace's pid once the decode waits there, -1 when
-  // it does not get there.
+  // errno name); straceOptions go to strace as well. Returns strace's pid
+  // once the decode waits there, -1 when it does not get there.
   pid_t StartHeldDecode(const std::string& call, int delayUs, const std::string& tracedPath,
                         const std::vector<std::string>& args, const std::string& failedCall = {},
-                        const std::string& failure = {}) {
+                        const std::string& failure = {}, const std::vector<std::string>& straceOptions = {}) {
     fs::create_directories(dir_ / "a");
     std::vector<std::string> argv = {"strace", "-o", "/dev/null", "-e",
                                      "trace=" + call + (failedCall.empty() ? "" : "," + failedCall), "-e",
                                      "inject=" + call + ":delay_enter=" + std::to_string(delayUs) + ":when=1"};
     if (!tracedPath.empty()) argv.insert(argv.end(), {"-P", tracedPath});
     if (!failedCall.empty()) argv.insert(argv.end(), {"-e", "inject=" + failedCall + ":error=" + failure});
+    argv.insert(argv.end(), straceOptions.begin(), straceOptions.end());
     argv.push_back(XORDECODE_CLI);
     argv.insert(argv.end(), args.begin(), args.end());
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -344,6 +345,27 @@ TEST_F(CliTest, KilledDecodeLeavesNoTemporaryFileAndTheOldOutput) {
     EXPECT_EQ(next.exitCode, 0) << next.err;
     EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << "named: " << namedFallback;
   }
+}
+
+// The cleanup of a decode removes only temporary files nobody holds: one
+// of a decode still running (held in its first write, named fallback) is
+// left alone by a second decode into the same folder, and both succeed.
+TEST_F(CliTest, DecodeLeavesTheTemporaryFileOfARunningDecodeAlone) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+  const pid_t running = StartHeldDecode("write", 1000000, {}, {"-o", "../first.bin", "5A", source()}, {}, {},
+                                        {"-E", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES});
+  ASSERT_GT(running, 0);
+  ASSERT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the fallback was not taken";
+  WriteBytes(dir_ / "other.JPG", original_);  // the source itself is held by the first
+  ProcessResult second = Cli({"-o", "second.bin", "33", (dir_ / "other.JPG").string()});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the running decode's file was removed";
+  ProcessResult first = Collect(dir_ / "a", running);
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "first.bin") == Xored(original_, 0x5A));
+  EXPECT_TRUE(ReadBytes(dir_ / "second.bin") == Xored(original_, 0x33));
+  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
 }
 
 // Without O_TMPFILE the named fallback still replaces the output and cleans up.
