@@ -348,24 +348,29 @@ TEST_F(CliTest, KilledDecodeLeavesNoTemporaryFileAndTheOldOutput) {
 }
 
 // The cleanup of a decode removes only temporary files nobody holds: one
-// of a decode still running (held in its first write, named fallback) is
-// left alone by a second decode into the same folder, and both succeed.
+// of a decode still running is left alone by a second decode into the same
+// folder, and both succeed. The running one is held where its temporary
+// file has a name: writing it (named fallback), or about to put it in place.
 TEST_F(CliTest, DecodeLeavesTheTemporaryFileOfARunningDecodeAlone) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
-  const pid_t running = StartHeldDecode("write", 1000000, {}, {"-o", "../first.bin", "5A", source()}, {}, {},
-                                        {"-E", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES});
-  ASSERT_GT(running, 0);
-  ASSERT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the fallback was not taken";
   WriteBytes(dir_ / "other.JPG", original_);  // the source itself is held by the first
-  ProcessResult second = Cli({"-o", "second.bin", "33", (dir_ / "other.JPG").string()});
-  EXPECT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the running decode's file was removed";
-  ProcessResult first = Collect(dir_ / "a", running);
-  EXPECT_EQ(first.exitCode, 0) << first.err;
-  EXPECT_TRUE(ReadBytes(dir_ / "first.bin") == Xored(original_, 0x5A));
-  EXPECT_TRUE(ReadBytes(dir_ / "second.bin") == Xored(original_, 0x33));
-  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+  for (const bool namedFallback : {true, false}) {
+    const std::vector<std::string> preload = {"-E", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES};
+    const pid_t running = StartHeldDecode(namedFallback ? "write" : "renameat", 1000000, {},
+                                          {"-o", "../first.bin", "5A", source()}, {}, {},
+                                          namedFallback ? preload : std::vector<std::string>{});
+    ASSERT_GT(running, 0);
+    ASSERT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "no named temporary file";
+    ProcessResult second = Cli({"-o", "second.bin", "33", (dir_ / "other.JPG").string()});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the running decode's file was removed";
+    ProcessResult first = Collect(dir_ / "a", running);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_TRUE(ReadBytes(dir_ / "first.bin") == Xored(original_, 0x5A)) << namedFallback;
+    EXPECT_TRUE(ReadBytes(dir_ / "second.bin") == Xored(original_, 0x33)) << namedFallback;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << namedFallback;
+  }
 }
 
 // Without O_TMPFILE the named fallback still replaces the output and cleans up.
