@@ -710,7 +710,7 @@ TEST_F(CliTest, OutputFolderSwappedForALinkMeanwhileRedirectsNothing) {
   fs::create_directory_symlink("victim", dir_ / "out");
   ProcessResult run = Collect(dir_ / "a", decode);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(ReadBytes(dir_ / "victim" / "decode.JPG"), "precious");
+  EXPECT_TRUE(ReadBytes(dir_ / "victim" / "decode.JPG") == "precious");
   EXPECT_EQ(fs::status(dir_ / "victim" / "decode.JPG").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(ReadBytes(dir_ / "out.resolved" / "decode.JPG") == Xored(original_, 0x5A));
   EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_ / "victim").empty());
