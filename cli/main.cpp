@@ -1,5 +1,6 @@
 // xordecode-cli: the decode operation from the command line.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,8 @@ extern "C" void OnInterrupt(int signal) {
 }
 
 // INT, TERM, HUP and PIPE all mean "stop": none may restart a blocked call.
+// One ignored when the program started (nohup, a background job) stays
+// ignored: whoever started it asked for that.
 void InstallInterruptHandlers() {
   decoding::fileio::PrepareInterruptRequests();
 #if defined(_WIN32)
@@ -61,16 +65,39 @@ void InstallInterruptHandlers() {
   action.sa_handler = OnInterrupt;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 #endif
 }
 
-// The exit status of a decode stopped by signal: 128 + its number, as a
-// shell shows for a process killed by it (130 for Ctrl-C, 143 for TERM).
-int InterruptedExitCode() { return gSignal != 0 ? 128 + gSignal : kExitInterrupted; }
+// Ends the process the way the stopping signal would have, once the decode
+// has cleaned up: a shell then stops a loop over this program on Ctrl-C, as
+// it does when the signal kills a program outright. Returns (with the
+// status a shell shows for it) where the signal cannot end the process.
+int DieOfInterruptingSignal() {
+  const int status = gSignal != 0 ? 128 + gSignal : kExitInterrupted;
+#if !defined(_WIN32)
+  if (gSignal != 0) {
+    std::fflush(nullptr);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(gSignal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, gSignal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(gSignal);
+  }
+#endif
+  return status;
+}
 
-// Control characters of a message (the key text is the user's own) shown
-// as \xHH, so that none reaches the terminal raw.
+// Control characters of a message (the key text and file names are the
+// user's own) shown as \xHH, so that none reaches the terminal raw.
 std::string Printable(const std::string& text) {
   std::string shown;
   for (char c : text) {
@@ -84,6 +111,33 @@ std::string Printable(const std::string& text) {
     }
   }
   return shown;
+}
+
+// Every message of the program goes out here: "text" or "text: path".
+void PrintError(const std::string& message, const std::string& path = {}) {
+  std::cerr << Printable(message);
+  if (!path.empty()) std::cerr << ": " << Printable(path);
+  std::cerr << '\n';
+}
+
+// A command-line error, whose text may quote any argument; the lines of the
+// message stay lines.
+int ExitOnUsageError(const CLI::App& app, const CLI::ParseError& e) {
+  std::ostringstream out, err;
+  app.exit(e, out, err);
+  std::cout << out.str();
+  std::istringstream lines(err.str());
+  for (std::string line; std::getline(lines, line);) PrintError(line);
+  return kExitUsage;
+}
+
+// --top's count: digits only, read as decimal (the option parser would take
+// "010" as octal and "0x10" as hexadecimal).
+std::string DecimalCount(std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    return "Value " + text + " is not a decimal number";
+  text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+  return {};
 }
 
 bool StandardErrorIsTerminal() {
@@ -145,14 +199,8 @@ class ProgressLine {
 
 // --guess: the ranked keys for source as "RANK  KEY  CONFIDENCE  WHAT" rows.
 int RunGuess(const std::string& source, std::size_t top) {
-  // Named the way the decode names a failed file, "text: path".
-  const auto printError = [](const std::string& message, const std::string& path) {
-    std::cerr << message;
-    if (!path.empty()) std::cerr << ": " << path;
-    std::cerr << '\n';
-  };
-  const auto ranking =
-      decoding::GuessKeyOfFile(source == "-" ? std::nullopt : std::optional(source), printError);
+  const auto ranking = decoding::GuessKeyOfFile(source == "-" ? std::nullopt : std::optional(source),
+                                                [](const std::string& message, const std::string& path) { PrintError(message, path); });
   if (!ranking) return kExitFailure;
   for (std::size_t i = 0; i < top && i < ranking->size(); ++i) {
     const auto& c = (*ranking)[i];
@@ -160,8 +208,31 @@ int RunGuess(const std::string& source, std::size_t top) {
               << std::string(6 - decoding::ConfidenceName(c.confidence).size(), ' ') << "  " << c.what << '\n';
   }
   if (!decoding::IsConfidentGuess(*ranking))
-    std::cerr << "No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.\n";
+    PrintError("No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.");
   return 0;
+}
+
+// The decode itself; what the program's exit status becomes is main's.
+decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
+                                 const std::optional<std::string>& outputPath, const std::string& key,
+                                 decoding::OutputName outputName) {
+  ProgressLine progress;
+  // A failed file operation names its file the usual way, "text: path".
+  auto printError = [&progress](const std::string& message, const std::string& path = {}) {
+    progress.Clear();
+    PrintError(message, path);
+  };
+  decoding::DecodeCallbacks callbacks{[&printError](const std::string& message, const std::string& path) { printError(message, path); },
+                                     std::ref(progress)};
+  InstallInterruptHandlers();
+  try {
+    return decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName);
+  } catch (const std::bad_alloc&) {
+    printError(decoding::DisplayText("Out of memory"));
+  } catch (const std::exception& e) {
+    printError(decoding::DisplayText(e.what()));
+  }
+  return decoding::DecodeStatus::kFailed;
 }
 
 }  // namespace
@@ -182,7 +253,10 @@ int main(int argc, char** argv) {
   auto* sourceOption = app.add_option("SOURCE", source, "File to decode; \"-\" reads standard input");
   auto* guessOption = app.add_option("--guess", guessSource,
                                      "Instead of decoding, rank the likely keys of this encoded file (\"-\": standard input)");
-  app.add_option("--top", top, "How many keys --guess lists (default 3)")->check(CLI::Range(1, 256))->needs(guessOption);
+  app.add_option("--top", top, "How many keys --guess lists (default 3)")
+      ->transform(CLI::Validator(DecimalCount, "DECIMAL"))
+      ->check(CLI::Range(1, 256))
+      ->needs(guessOption);
   guessOption->excludes(outputOption)->excludes(keyOption)->excludes(sourceOption);
   // "/dir/file" is a path, not a Windows-style option.
   app.allow_windows_style_options(false);
@@ -207,15 +281,14 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return kExitUsage;
+    return ExitOnUsageError(app, e);
   }
 
   if (guessOption->count() != 0) return RunGuess(guessSource, top);
 
   // An empty name is a mistake, not a request for the default one.
   if (outputOption->count() > 0 && output.empty()) {
-    std::cerr << "--output: the output name is empty\n";
+    PrintError("--output: the output name is empty");
     return kExitUsage;
   }
 
@@ -227,30 +300,15 @@ int main(int argc, char** argv) {
   else if (output != "-")
     outputPath = output;
 
-  ProgressLine progress;
-  // A failed file operation names its file the usual way, "text: path".
-  auto printError = [&progress](const std::string& message, const std::string& path = {}) {
-    progress.Clear();
-    std::cerr << Printable(message);
-    if (!path.empty()) std::cerr << ": " << Printable(path);
-    std::cerr << '\n';
-  };
-  decoding::DecodeCallbacks callbacks{[&printError](const std::string& message, const std::string& path) { printError(message, path); },
-                                     std::ref(progress)};
-  InstallInterruptHandlers();
-  try {
-    switch (decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName)) {
-      case decoding::DecodeStatus::kDone:
-        return 0;
-      case decoding::DecodeStatus::kCancelled:
-        return InterruptedExitCode();
-      case decoding::DecodeStatus::kFailed:
-        return kExitFailure;
-    }
-  } catch (const std::bad_alloc&) {
-    printError(decoding::DisplayText("Out of memory"));
-  } catch (const std::exception& e) {
-    printError(decoding::DisplayText(e.what()));
+  // Returning only after the decode has cleaned up: its output and
+  // progress line are gone by now.
+  switch (RunDecode(sourcePath, outputPath, key, outputName)) {
+    case decoding::DecodeStatus::kDone:
+      return 0;
+    case decoding::DecodeStatus::kCancelled:
+      return DieOfInterruptingSignal();
+    case decoding::DecodeStatus::kFailed:
+      break;
   }
   return kExitFailure;
 }

@@ -129,7 +129,9 @@ class OutputFile {
   // A replacement gets the mode (and, where permitted, owner) of the file it
   // replaces before any byte is written. With regularOnly, anything but a
   // regular file or nothing at targetPath is refused. A symbolic link is
-  // followed only where the kernel's protected-symlinks rule would.
+  // followed only where the kernel's protected-symlinks rule would. A name
+  // for a descriptor the process was started with (/dev/stdout, /dev/fd/N)
+  // is written through that descriptor; one it was not given is refused.
   static OutputFile CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly = false);
   // The process's standard output (not closed by this object).
   static OutputFile StandardOutput();

@@ -6,12 +6,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -179,6 +182,17 @@ acl_t ReadAccessAcl(int fd) {
   return acl;
 }
 
+bool IsRegularFile(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Asked afresh at each wait: the name may have been replaced meanwhile.
+bool IsFifo(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 // The kernel's protected-symlinks rule (fs.protected_symlinks = 1): a link in
 // a sticky, world-writable folder is followed only by its owner or when the
 // folder's owner owns it. Applied here even when the kernel's switch is off.
@@ -190,17 +204,47 @@ bool MayFollow(const std::string& link, const struct stat& linkStat) {
   return !shared || folder.st_uid == linkStat.st_uid;
 }
 
+// The folder's name as the kernel resolves it, every link followed; empty
+// when it cannot be resolved.
+std::string RealFolder(const std::string& folder) {
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+// The descriptor number when path names an entry of this process's own
+// descriptor folder (/proc/self/fd/N, also reached as /dev/fd/N, /dev/stdout
+// or /proc/<own pid>/fd/N), or -1. Decided by where the kernel resolves the
+// folder, not by the spelling: another process's /proc/PID/fd, or a plain
+// folder that merely looks like one, is an ordinary name.
+int OwnDescriptorNamed(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  if (name.empty() || name.size() > 9 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  const std::string folder = RealFolder(DirectoryOf(path));
+  struct statfs fs {};
+  if (folder.empty() || ::statfs(folder.c_str(), &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC) return -1;
+  if (folder != RealFolder("/proc/self/fd") && folder != RealFolder("/proc/thread-self/fd")) return -1;
+  int number = 0;
+  for (char c : name) number = number * 10 + (c - '0');
+  return number;
+}
+
 // What an output name leads to after following symbolic links.
 struct ResolvedOutput {
   std::string path;     // the final name, where a replacement goes
   bool exists = false;  // st is valid
   struct stat st {};
+  int descriptor = -1;  // the name stands for this descriptor of the process
 };
 
 ResolvedOutput ResolveOutput(const std::string& target, std::error_code& ec) {
   ResolvedOutput out;
   out.path = target;
   for (int hop = 0; hop <= 40; ++hop) {
+    // Reopening the file behind a descriptor would start it afresh (and
+    // replace it): a name for a descriptor means that descriptor.
+    if ((out.descriptor = OwnDescriptorNamed(out.path)) >= 0) return out;
     struct stat st {};
     if (::lstat(out.path.c_str(), &st) != 0) {
       if (errno != ENOENT) {
@@ -531,6 +575,28 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
   if (ec) return {};
   out.targetPath_ = resolved.path;
 
+  if (resolved.descriptor >= 0) {
+    if (regularOnly) {
+      ec = FileErrc::kNotRegularFile;
+      return {};
+    }
+    // Only a descriptor the program was started with is the caller's: exec
+    // closed every inherited one marked close-on-exec, and every descriptor
+    // this program opens itself is so marked.
+    // One open for reading only is refused now rather than at the first write.
+    const int flags = ::fcntl(resolved.descriptor, F_GETFD);
+    const int mode = ::fcntl(resolved.descriptor, F_GETFL);
+    if (flags < 0 || (flags & FD_CLOEXEC) != 0 || mode < 0 || (mode & O_ACCMODE) == O_RDONLY) {
+      ec = LastError(EBADF);
+      return {};
+    }
+    // Written as it stands, like standard output: ">>" keeps appending.
+    out.handle_ = resolved.descriptor;
+    out.open_ = true;
+    out.mayBlock_ = !IsRegularFile(resolved.descriptor);
+    return out;
+  }
+
   if (resolved.exists && !S_ISREG(resolved.st.st_mode)) {
     if (S_ISDIR(resolved.st.st_mode)) {
       ec = std::make_error_code(std::errc::is_a_directory);
@@ -549,7 +615,9 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
         out.owned_ = out.open_ = out.mayBlock_ = true;
         return out;
       }
-      if (errno != ENXIO && errno != EINTR) {
+      // ENXIO means "no reader yet" only for a FIFO: a socket or a missing
+      // device gives it too, and would be waited for for ever.
+      if (errno != EINTR && (errno != ENXIO || !IsFifo(targetPath))) {
         ec = LastError();
         return {};
       }
@@ -657,8 +725,7 @@ OutputFile OutputFile::StandardOutput() {
   OutputFile out;
   out.handle_ = STDOUT_FILENO;
   out.open_ = true;
-  struct stat st {};
-  out.mayBlock_ = ::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode);
+  out.mayBlock_ = !IsRegularFile(STDOUT_FILENO);
   return out;
 }
 

@@ -83,13 +83,15 @@ TEST_F(CliGuessTest, ListsTheTopThreeAndTheBestKeyDecodesTheFile) {
 
 TEST_F(CliGuessTest, TopSetsTheNumberOfRowsAndStandardInputWorksLikeAFile) {
   const std::string source = Encoded("notes", Xored(testsupport::fixturebytes::EnglishText(), 0x20));
-  for (const int top : {1, 5, 256}) {
-    const CliRun fromFile = Cli({"--guess", source, "--top", std::to_string(top)});
-    EXPECT_EQ(fromFile.exitCode, 0);
+  // The count is decimal, leading zeros or not.
+  const std::vector<std::pair<std::string, std::size_t>> counts = {{"1", 1}, {"5", 5}, {"256", 256}, {"010", 10}, {"0256", 256}};
+  for (const auto& [top, expectedRows] : counts) {
+    const CliRun fromFile = Cli({"--guess", source, "--top", top});
+    EXPECT_EQ(fromFile.exitCode, 0) << top << " " << fromFile.err;
     const auto rows = Lines(fromFile.out);
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(top));
+    ASSERT_EQ(rows.size(), expectedRows) << top;
     EXPECT_EQ(rows[0], "1  20  high    ASCII text");
-    const CliRun fromStdin = Cli({"--guess", "-", "--top", std::to_string(top)}, source);
+    const CliRun fromStdin = Cli({"--guess", "-", "--top", top}, source);
     EXPECT_EQ(fromStdin.exitCode, 0);
     EXPECT_EQ(fromStdin.out, fromFile.out);
   }
@@ -109,6 +111,9 @@ TEST_F(CliGuessTest, NoConfidentGuessStillListsTheRankingAndSaysSo) {
 TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
   fs::create_directory(dir_ / "folder");
   const std::string source = Encoded("x.bin", "abc");
+  // Terminal control sequences in a name reach the terminal escaped.
+  const std::string hostile = (dir_ / "gone\x1b]0;owned\x07\x1b[2J.bin").string();
+  const std::string hostileShown = (dir_ / "gone\\x1b]0;owned\\x07\\x1b[2J.bin").string();
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -118,16 +123,24 @@ TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
       {{"--guess", (dir_ / "missing.bin").string()}, 1,
        "CreateFile error: No such file or directory: " + (dir_ / "missing.bin").string() + "\n"},
       {{"--guess", (dir_ / "folder").string()}, 1, "CreateFile error: "},
+      {{"--guess", hostile}, 1, "CreateFile error: No such file or directory: " + hostileShown + "\n"},
       {{"--guess", source, "5A"}, 2, ""},
       {{"--guess", source, "-o", "out"}, 2, ""},
       {{"--top", "2", "5A", source}, 2, ""},
-      {{"--guess", source, "--top", "0"}, 2, ""},
-      {{"--guess", source, "--top", "257"}, 2, ""},
+      {{"--guess", source, "--top", "0"}, 2, "--top: Value 0 not in range 1 to 256\n"},
+      {{"--guess", source, "--top", "257"}, 2, "--top: Value 257 not in range 1 to 256\n"},
+      // Decimal only: no other base, sign or blank.
+      {{"--guess", source, "--top", "0x10"}, 2, "--top: Value 0x10 is not a decimal number\n"},
+      {{"--guess", source, "--top", "+5"}, 2, "--top: Value +5 is not a decimal number\n"},
+      {{"--guess", source, "--top", " 5"}, 2, "--top: Value  5 is not a decimal number\n"},
+      {{"--guess", source, "--top", "000"}, 2, "--top: Value 0 not in range 1 to 256\n"},
+      // Usage errors quote the argument: escaped too.
+      {{"--guess", source, "--top", "\x1b[2J"}, 2, "--top: Value \\x1b[2J is not a decimal number\n"},
       {{"--guess"}, 2, ""},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.args);
-    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << " " << run.err;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << " " << run.err;
     EXPECT_EQ(run.err.substr(0, c.stderrStart.size()), c.stderrStart);
     EXPECT_FALSE(run.err.empty());
     EXPECT_EQ(run.out, "");

@@ -5,6 +5,8 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -43,13 +45,33 @@ long BlockedSyscall(pid_t pid) {
   return std::stol(first);
 }
 
-// Polls until pid is blocked in one of calls; false after 10 s.
-bool WaitUntilBlockedIn(pid_t pid, const std::set<long>& calls) {
+// The program pid runs (/proc/PID/comm), empty when it is gone.
+std::string ProgramOf(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// Polls until pid is blocked in one of calls, running program when one is
+// named (a wrapper execs it under the same pid); false after 10 s.
+bool WaitUntilBlockedIn(pid_t pid, const std::set<long>& calls, const std::string& program = {}) {
   for (int i = 0; i < 2000; ++i) {
-    if (calls.count(BlockedSyscall(pid)) != 0) return true;
+    if ((program.empty() || ProgramOf(pid) == program) && calls.count(BlockedSyscall(pid)) != 0) return true;
     ::usleep(5000);
   }
   return false;
+}
+
+// The child of pid that runs program, or -1 after 10 s.
+pid_t ChildNamed(pid_t pid, const std::string& program) {
+  for (int i = 0; i < 2000; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child = -1; in >> child;)
+      if (ProgramOf(child) == program) return child;
+    ::usleep(5000);
+  }
+  return -1;
 }
 
 // The state letter of pid (/proc/PID/stat), '?' when it is gone.
@@ -75,19 +97,7 @@ bool WaitUntilHeldByStrace(pid_t pid) {
 
 // The child of pid (strace) that runs xordecode-cli, or -1 after 10 s;
 // strace may fork helpers of its own first.
-pid_t TracedCli(pid_t pid) {
-  for (int i = 0; i < 2000; ++i) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    pid_t child = -1;
-    while (in >> child) {
-      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-      std::string name;
-      if (std::getline(comm, name) && name == "xordecode-cli") return child;
-    }
-    ::usleep(5000);
-  }
-  return -1;
-}
+pid_t TracedCli(pid_t pid) { return ChildNamed(pid, "xordecode-cli"); }
 
 bool StraceWorks() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
 
@@ -162,6 +172,59 @@ TEST_F(CliTest, OutputOptionAndStandardStreams) {
   EXPECT_EQ(piped.out, Xored(original_, 0x11));
   EXPECT_EQ(piped.err, "");
   EXPECT_FALSE(fs::exists(dir_ / "decode"));
+}
+
+// A name for a descriptor the program was started with is that descriptor,
+// as "-o -" is standard output: a file opened for appending grows. Only the
+// process's own descriptors count, however the name is spelled or reached.
+TEST_F(CliTest, OutputNamesOfOpenDescriptorsWriteThroughThem) {
+  const std::string decoded = Xored(original_, 0x5A);
+  fs::create_directories(dir_ / "dev" / "fd");
+  fs::create_symlink("/dev/stdout", dir_ / "to-stdout");
+  // A descriptor of another process (this test's, on log.txt) names the file
+  // behind it. Opened afresh for each row: a row may replace log.txt.
+  const auto holdLog = [this] { return ::open((dir_ / "log.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644); };
+  const int probe = holdLog();
+  ASSERT_GE(probe, 0);
+  ::close(probe);
+  const std::string othersDescriptor = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(probe);
+  struct Case {
+    std::string output;
+    std::string redirection;  // how the shell hands log.txt to the program
+    int exitCode;
+    std::string logAfter;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/stdout", ">>log.txt", 0, "head\n" + decoded, ""},
+      {"/dev/stderr", "2>>log.txt", 0, "head\n" + decoded, ""},
+      {"/dev/fd/3", "3>>log.txt", 0, "head\n" + decoded, ""},
+      {"/proc/self/fd/3", "3>>log.txt", 0, "head\n" + decoded, ""},
+      {"to-stdout", ">>log.txt", 0, "head\n" + decoded, ""},
+      // Not open for the program: what a shell would say of it.
+      {"/dev/fd/7", "3>>log.txt", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/fd/7\n"},
+      // Open for reading only (from /dev/null): refused before anything is read.
+      {"/dev/stdin", "", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/stdin\n"},
+      // The program's own descriptors (the source, a pipe of its own) are not the caller's.
+      {"/dev/fd/4", "", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/fd/4\n"},
+      // A folder that merely looks like a descriptor folder.
+      {"dev/fd/3", "3>>log.txt", 0, "head\n", ""},
+      {othersDescriptor, "3>>log.txt", 0, decoded, ""},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir_ / "log.txt", "head\n");
+    WriteBytes(dir_ / "dev" / "fd" / "3", "plain file");
+    const int held = holdLog();
+    ASSERT_EQ(held, probe);
+    ProcessResult run = RunIn(dir_.path(), {"sh", "-c", "exec \"$0\" -o \"$1\" 5A \"$2\" " + c.redirection, XORDECODE_CLI,
+                                            c.output, source()});
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.output << " " << run.err;
+    EXPECT_EQ(run.err, c.err) << c.output;
+    EXPECT_TRUE(ReadBytes(dir_ / "log.txt") == c.logAfter) << c.output;
+    EXPECT_TRUE(ReadBytes(dir_ / "dev" / "fd" / "3") == (c.output == "dev/fd/3" ? decoded : "plain file")) << c.output;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << c.output;
+    ::close(held);
+  }
 }
 
 struct ErrorCase {
@@ -269,6 +332,8 @@ TEST_P(CliSignalTest, SignalEndsTheDecodeWhereverItWaitsAndKeepsTheOldOutput) {
   if (output[0] >= 0) ::close(output[0]);
   EXPECT_FALSE(run.timedOut) << "the signal did not end the decode";
   EXPECT_EQ(run.exitCode, 128 + c.signal) << run.err;
+  // Died of it after cleaning up, so that a shell knows it was stopped.
+  EXPECT_EQ(run.signal, c.signal);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadBytes(dir_ / "out.bin"), "old");
   EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
@@ -300,7 +365,70 @@ TEST_F(CliTest, ReaderGoingAwayEndsTheDecodeLikeATerminationRequest) {
   ProcessResult run = Collect(dir_.path(), pid, 5);
   ::close(input[1]);
   EXPECT_EQ(run.exitCode, 128 + SIGPIPE) << run.err;
+  EXPECT_EQ(run.signal, SIGPIPE);
   EXPECT_EQ(run.err, "");
+}
+
+// A stop signal ignored by whoever started the decode (nohup, a background
+// job) stays ignored: the decode goes on to the end of its input.
+TEST_F(CliTest, SignalIgnoredAtStartStaysIgnored) {
+  struct Case {
+    int signal;
+    std::vector<std::string> wrapper;
+  };
+  const std::vector<Case> cases = {
+      {SIGHUP, {"nohup"}},
+      {SIGHUP, {"env", "--ignore-signal=HUP"}},
+      {SIGINT, {"env", "--ignore-signal=INT"}},
+      {SIGTERM, {"env", "--ignore-signal=TERM"}},
+      {SIGPIPE, {"env", "--ignore-signal=PIPE"}},
+  };
+  ::signal(SIGPIPE, SIG_IGN);  // a decode that ended anyway fails the row, not the test program
+  for (const Case& c : cases) {
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    std::vector<std::string> args = c.wrapper;
+    args.insert(args.end(), {XORDECODE_CLI, "-o", "out.bin", "5A", "-"});
+    const pid_t pid = SpawnIn(dir_.path(), args, input[0]);
+    ::close(input[0]);
+    const std::string first = original_.substr(0, 1000);
+    ASSERT_EQ(::write(input[1], first.data(), first.size()), 1000);
+    // The wrapper has become the decode, which waits for more input.
+    EXPECT_TRUE(WaitUntilBlockedIn(pid, {SYS_poll, SYS_ppoll}, "xordecode-cli")) << c.signal;
+    ::kill(pid, c.signal);
+    // Pending before the decode can run on: a handled signal would end it.
+    const std::string rest = original_.substr(1000);
+    ASSERT_EQ(::write(input[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    ::close(input[1]);
+    ProcessResult run = Collect(dir_.path(), pid, 10);
+    EXPECT_EQ(run.exitCode, 0) << c.signal << " " << run.err;
+    EXPECT_EQ(run.err, "") << c.signal;
+    EXPECT_TRUE(ReadBytes(dir_ / "out.bin") == Xored(original_, 0x5A)) << c.signal;
+  }
+}
+
+// A shell loop over the program stops on Ctrl-C, as it does for any program
+// that Ctrl-C kills: the terminal sends SIGINT to the whole foreground group,
+// and bash ends the loop only when its command died of that signal.
+TEST_F(CliTest, CtrlCStopsAShellLoopOverDecodes) {
+  int input[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  const pid_t shell = SpawnIn(dir_.path(),
+                              {"bash", "-c", "for round in 1 2 3; do echo $round >> rounds; \"$0\" -o out.bin 5A -; done",
+                               XORDECODE_CLI},
+                              input[0], -1, {.ownProcessGroup = true});
+  ::close(input[0]);
+  ASSERT_GT(shell, 0);
+  const pid_t cli = ChildNamed(shell, "xordecode-cli");
+  ASSERT_GT(cli, 0);
+  EXPECT_TRUE(WaitUntilBlockedIn(cli, {SYS_poll, SYS_ppoll}, "xordecode-cli"));
+  ::kill(-shell, SIGINT);
+  // Should the loop go on, the next rounds end at once at the end of input.
+  ::close(input[1]);
+  ProcessResult run = Collect(dir_.path(), shell, 10);
+  EXPECT_EQ(run.signal, SIGINT) << run.err;
+  EXPECT_EQ(ReadBytes(dir_ / "rounds"), "1\n") << "the loop went on after Ctrl-C";
+  EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
 }
 
 // Runs argv on a file system without unnamed files, as far as the program
@@ -327,7 +455,7 @@ TEST_F(CliTest, KilledDecodeLeavesNoTemporaryFileAndTheOldOutput) {
     const std::string chunk = testsupport::RandomBytes(1 << 20);
     ASSERT_EQ(::write(input[1], chunk.data(), chunk.size()), 1 << 20);
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(WaitUntilBlockedIn(pid, kWaitingCalls));
+    EXPECT_TRUE(WaitUntilBlockedIn(pid, kWaitingCalls, "xordecode-cli"));
     ::usleep(50000);
     if (namedFallback) {
       EXPECT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the fallback was not taken";
@@ -533,6 +661,15 @@ TEST_F(CliTest, SymlinksThatMustNotBeFollowedAreRefused) {
 // kept open, so reaching the read would hang instead of failing.
 TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
   ASSERT_EQ(::mkfifo((dir_ / "decode").c_str(), 0600), 0);
+  // A socket's open fails as a FIFO's does without reader: only the FIFO may be waited for.
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir_ / "sock").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
   const std::string longName(300, 'n');
   struct Case {
     std::vector<std::string> args;
@@ -543,13 +680,16 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
       {{"5A", "-"}, 1, "CreateFile error: Not a regular file: " + (dir_ / "decode").string() + "\n"},
       {{"-o", longName, "5A", "-"}, 1, "CreateFile error: File name too long: " + (dir_ / longName).string() + "\n"},
       {{"-o", "", "5A", "-"}, 2, "--output: the output name is empty\n"},
+      {{"-o", "sock", "5A", "-"}, 1, "CreateFile error: No such device or address: " + socketPath + "\n"},
+      // A device whose open fails so (the terminal of a process that has none).
+      {{"-o", "/dev/tty", "5A", "-"}, 1, "CreateFile error: No such device or address: /dev/tty\n"},
   };
   for (const Case& c : cases) {
     int input[2];
     ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), XORDECODE_CLI);
-    pid_t pid = SpawnIn(dir_.path(), args, input[0]);
+    pid_t pid = SpawnIn(dir_.path(), args, input[0], -1, {.ownSession = true});
     ::close(input[0]);
     ProcessResult run = Collect(dir_.path(), pid, 5);
     ::close(input[1]);
@@ -558,6 +698,7 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
     EXPECT_EQ(run.err, c.expected);
     EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
   }
+  ::close(listening);
 }
 
 TEST_F(CliTest, ControlCharactersOfTheKeyAreShownEscaped) {

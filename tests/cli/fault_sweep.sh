@@ -132,7 +132,9 @@ for ((round = 0; round < rounds; round++)); do
   signal=$(shuf -n1 -e INT TERM HUP)
   delay=$(printf '0.%03d' $((RANDOM % 400)))
   fresh_output
-  "$cli" 5A source.bin 2>err.txt &
+  # A background job of a script starts with INT ignored, which the decode
+  # keeps; a terminal's Ctrl-C reaches a foreground one with its default.
+  env --default-signal=INT "$cli" 5A source.bin 2>err.txt &
   pid=$!
   sleep "$delay"
   kill -s "$signal" "$pid" 2>/dev/null

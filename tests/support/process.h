@@ -19,16 +19,38 @@ extern char** environ;
 namespace testsupport {
 
 struct ProcessResult {
-  int exitCode = -1;
+  int exitCode = -1;  // as a shell shows it: 128 + the signal that ended it
+  int signal = 0;     // the signal that ended it, 0 when it exited
   std::string out;
   std::string err;
   bool timedOut = false;
 };
 
+// How a child starts besides its standard streams.
+struct SpawnOptions {
+  bool ownProcessGroup = false;  // leads a process group of its own, as a shell job does
+  bool ownSession = false;       // a new session: no controlling terminal
+};
+
 // Starts argv in dir with stdin taken from stdinFd, stdout into stdoutFd (or
 // a file in dir when -1) and stderr into a file in dir; returns the child's
-// pid or -1.
-inline pid_t SpawnIn(const std::filesystem::path& dir, const std::vector<std::string>& argv, int stdinFd, int stdoutFd = -1) {
+// pid or -1. The stop signals start at their default action whatever this
+// process ignores (the tests ignore SIGPIPE), as from an interactive shell.
+inline pid_t SpawnIn(const std::filesystem::path& dir, const std::vector<std::string>& argv, int stdinFd, int stdoutFd = -1,
+                     SpawnOptions options = {}) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  if (options.ownProcessGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  if (options.ownSession) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attributes, flags);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
@@ -42,8 +64,9 @@ inline pid_t SpawnIn(const std::filesystem::path& dir, const std::vector<std::st
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   return pid;
 }
 
@@ -64,7 +87,10 @@ inline ProcessResult Collect(const std::filesystem::path& dir, pid_t pid, int se
     ::usleep(5000);
   }
   if (ended == pid && !run.timedOut)
+  {
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
   run.out = testsupport::ReadBytes(dir / ".stdout");
   run.err = testsupport::ReadBytes(dir / ".stderr");
   std::filesystem::remove(dir / ".stdout");
