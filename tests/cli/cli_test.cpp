@@ -478,14 +478,14 @@ TEST_F(CliTest, KilledDecodeLeavesNoTemporaryFileAndTheOldOutput) {
 // The cleanup of a decode removes only temporary files nobody holds: one
 // of a decode still running is left alone by a second decode into the same
 // folder, and both succeed. The running one is held where its temporary
-// file has a name: writing it (named fallback), or about to put it in place.
+// file has a name: flushing it (named fallback), or about to put it in place.
 TEST_F(CliTest, DecodeLeavesTheTemporaryFileOfARunningDecodeAlone) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
   WriteBytes(dir_ / "other.JPG", original_);  // the source itself is held by the first
   for (const bool namedFallback : {true, false}) {
     const std::vector<std::string> preload = {"-E", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES};
-    const pid_t running = StartHeldDecode(namedFallback ? "write" : "renameat", 1000000, {},
+    const pid_t running = StartHeldDecode(namedFallback ? "fsync" : "renameat", 1000000, {},
                                           {"-o", "../first.bin", "5A", source()}, {}, {},
                                           namedFallback ? preload : std::vector<std::string>{});
     ASSERT_GT(running, 0);
@@ -748,7 +748,7 @@ TEST_F(CliTest, FailedFolderFlushSaysTheOutputWasReplacedButNotConfirmed) {
 }
 
 // What another program does to decode.bin while an in-place decode of it is
-// held after its first block: the decode must fail and leave what the other
+// held in its first read: the decode must fail and leave what the other
 // program left. Without a watch on the source (inotify refused, as when its
 // limits are reached) the name is still checked before the output is put in
 // place; a same-size rewrite with its time put back only a watch can see.
@@ -793,7 +793,8 @@ TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
     for (bool watched : {true, false}) {
       if (!watched && !c.seenWithoutWatch) continue;
       WriteBytes(dir_ / "decode.bin", original);
-      const pid_t decode = StartHeldDecode("write", 1000000, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
+      const pid_t decode = StartHeldDecode("read", 1000000, (dir_ / "decode.bin").string(),
+                                           {"-o", "../decode.bin", "5A", "../decode.bin"},
                                            watched ? "" : "inotify_init1", watched ? "" : "EMFILE");
       ASSERT_GT(decode, 0) << c.name;
       c.change(dir_.path());
