@@ -125,7 +125,8 @@ class CliTest : public ::testing::Test {
   // Starts, from the folder "a", xordecode-cli with args under strace, which
   // holds its first `call` (on the file tracedPath only, when given) for
   // delayUs; with failedCall, every call of that fails with failure (an
-  // errno name); straceOptions go to strace as well. Returns strace's pid
+  // errno name; not with a tracedPath, which would filter it out);
+  // straceOptions go to strace as well. Returns strace's pid
   // once the decode waits there, -1 when it does not get there.
   pid_t StartHeldDecode(const std::string& call, int delayUs, const std::string& tracedPath,
                         const std::vector<std::string>& args, const std::string& failedCall = {},
@@ -748,10 +749,11 @@ TEST_F(CliTest, FailedFolderFlushSaysTheOutputWasReplacedButNotConfirmed) {
 }
 
 // What another program does to decode.bin while an in-place decode of it is
-// held in its first read: the decode must fail and leave what the other
-// program left. Without a watch on the source (inotify refused, as when its
-// limits are reached) the name is still checked before the output is put in
-// place; a same-size rewrite with its time put back only a watch can see.
+// held once its output is prepared (copying the ACL), before it reads: the
+// decode must fail and leave what the other program left. Without a watch on
+// the source (inotify refused, as when its limits are reached) the name is
+// still checked before the output is put in place; a same-size rewrite with
+// its time put back only a watch can see.
 struct ConcurrentChange {
   std::string name;
   std::function<void(const fs::path& dir)> change;
@@ -793,8 +795,7 @@ TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
     for (bool watched : {true, false}) {
       if (!watched && !c.seenWithoutWatch) continue;
       WriteBytes(dir_ / "decode.bin", original);
-      const pid_t decode = StartHeldDecode("read", 1000000, (dir_ / "decode.bin").string(),
-                                           {"-o", "../decode.bin", "5A", "../decode.bin"},
+      const pid_t decode = StartHeldDecode("fsetxattr", 1000000, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
                                            watched ? "" : "inotify_init1", watched ? "" : "EMFILE");
       ASSERT_GT(decode, 0) << c.name;
       c.change(dir_.path());
