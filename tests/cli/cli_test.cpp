@@ -486,12 +486,13 @@ TEST_F(CliTest, DecodeLeavesTheTemporaryFileOfARunningDecodeAlone) {
   WriteBytes(dir_ / "other.JPG", original_);  // the source itself is held by the first
   for (const bool namedFallback : {true, false}) {
     const std::vector<std::string> preload = {"-E", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES};
-    const pid_t running = StartHeldDecode(namedFallback ? "fsync" : "renameat", 1000000, {},
+    const pid_t running = StartHeldDecode(namedFallback ? "fsync" : "renameat", 3000000, {},
                                           {"-o", "../first.bin", "5A", source()}, {}, {},
                                           namedFallback ? preload : std::vector<std::string>{});
     ASSERT_GT(running, 0);
     ASSERT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "no named temporary file";
     ProcessResult second = Cli({"-o", "second.bin", "33", (dir_ / "other.JPG").string()});
+    EXPECT_EQ(StateOf(TracedCli(running)), 't') << "the second decode outlasted the hold";
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the running decode's file was removed";
     ProcessResult first = Collect(dir_ / "a", running);
@@ -763,8 +764,8 @@ struct ConcurrentChange {
 TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  const std::string original = testsupport::RandomBytes(3 << 20);
-  const std::string saved = testsupport::RandomBytes(3 << 20, 2);
+  const std::string original = testsupport::RandomBytes(256 << 10);
+  const std::string saved = testsupport::RandomBytes(256 << 10, 2);
   const std::vector<ConcurrentChange> cases = {
       {"saved by rename",
        [&](const fs::path& dir) {
@@ -795,10 +796,11 @@ TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
     for (bool watched : {true, false}) {
       if (!watched && !c.seenWithoutWatch) continue;
       WriteBytes(dir_ / "decode.bin", original);
-      const pid_t decode = StartHeldDecode("fsetxattr", 1000000, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
+      const pid_t decode = StartHeldDecode("fsetxattr", 2000000, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
                                            watched ? "" : "inotify_init1", watched ? "" : "EMFILE");
       ASSERT_GT(decode, 0) << c.name;
       c.change(dir_.path());
+      EXPECT_EQ(StateOf(TracedCli(decode)), 't') << c.name << ": the change outlasted the hold";
       ProcessResult run = Collect(dir_ / "a", decode);
       EXPECT_EQ(run.exitCode, 1) << c.name << (watched ? "" : ", unwatched");
       EXPECT_EQ(run.err, "ReadFile error: The file changed while it was read: " + (dir_ / "a/../decode.bin").string() + "\n")
@@ -828,7 +830,7 @@ TEST_F(CliTest, SourceReplacedOverAndOverIsNotTakenForAnotherDecode) {
   fs::create_directories(dir_ / "a");
   // Each attempt to hold the file is slowed, so the name moves in between.
   ProcessResult run = RunIn(dir_ / "a", {"strace", "-o", "/dev/null", "-e", "trace=flock", "-e",
-                                         "inject=flock:delay_enter=50000", XORDECODE_CLI, "5A", source()});
+                                         "inject=flock:delay_enter=200000", XORDECODE_CLI, "5A", source()});
   stop = true;
   replacer.join();
   EXPECT_EQ(run.exitCode, 1);
@@ -851,6 +853,7 @@ TEST_F(CliTest, OutputFolderSwappedForALinkMeanwhileRedirectsNothing) {
   ASSERT_GT(decode, 0);
   fs::rename(dir_ / "out", dir_ / "out.resolved");
   fs::create_directory_symlink("victim", dir_ / "out");
+  EXPECT_EQ(StateOf(TracedCli(decode)), 't') << "the swap outlasted the hold";
   ProcessResult run = Collect(dir_ / "a", decode);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(ReadBytes(dir_ / "victim" / "decode.JPG") == "precious");
