@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "decoding/key_guess.h"
+#include "rules/key_guess.h"
 #include "decoding/key_guess_file.h"
 
 int main(int argc, char** argv) {

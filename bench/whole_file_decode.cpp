@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "decoding/key_rules.h"
+#include "rules/key_rules.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decoding/key_rules.h"
+#include "rules/key_rules.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -13,88 +12,16 @@
 #include <vector>
 
 #include "decoding/decode_file.h"
-#include "decoding/file_io.h"
 #include "decoding/key_guess_file.h"
-#include "decoding/key_rules.h"
-#include "decoding/messages.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// After windows.h, which it builds on.
-#include <io.h>
-#include <shellapi.h>
-
-#include "decoding/win32_text.h"
-#else
-#include <signal.h>
-#include <unistd.h>
-#endif
+#include "platform/path_delimiters.h"
+#include "platform/process.h"
+#include "rules/key_rules.h"
+#include "rules/messages.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
-
-volatile std::sig_atomic_t gSignal = 0;
-
-// Ctrl-C or a termination request stops the decode wherever it waits, so
-// that the old output stays and no temporary file is left; a second one
-// ends the process at once.
-extern "C" void OnInterrupt(int signal) {
-  gSignal = signal;
-  decoding::fileio::RequestInterrupt();
-#if defined(_WIN32)
-  std::signal(signal, SIG_DFL);
-#endif
-}
-
-// INT, TERM, HUP and PIPE all mean "stop": none may restart a blocked call.
-// One ignored when the program started (nohup, a background job) stays
-// ignored: whoever started it asked for that.
-void InstallInterruptHandlers() {
-  decoding::fileio::PrepareInterruptRequests();
-#if defined(_WIN32)
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-#else
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    struct sigaction before {};
-    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
-#endif
-}
-
-// Ends the process the way the stopping signal would have, once the decode
-// has cleaned up: a shell then stops a loop over this program on Ctrl-C, as
-// it does when the signal kills a program outright. Returns (with the
-// status a shell shows for it) where the signal cannot end the process.
-int DieOfInterruptingSignal() {
-  const int status = gSignal != 0 ? 128 + gSignal : kExitInterrupted;
-#if !defined(_WIN32)
-  if (gSignal != 0) {
-    std::fflush(nullptr);
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(gSignal, &action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, gSignal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(gSignal);
-  }
-#endif
-  return status;
-}
 
 // Control characters of a message (the key text and file names are the
 // user's own) shown as \xHH, so that none reaches the terminal raw.
@@ -140,32 +67,11 @@ std::string DecimalCount(std::string& text) {
   return {};
 }
 
-bool StandardErrorIsTerminal() {
-#if defined(_WIN32)
-  return ::_isatty(::_fileno(stderr)) != 0;
-#else
-  return ::isatty(STDERR_FILENO) == 1;
-#endif
-}
-
-#if defined(_WIN32)
-// The arguments as UTF-8, whatever the ANSI code page; in the reversed order
-// that CLI::App::parse takes.
-std::vector<std::string> Utf8ArgumentsReversed() {
-  int count = 0;
-  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = count - 1; i >= 1; --i) args.push_back(decoding::win32::Narrow(wide[i]));
-  ::LocalFree(wide);
-  return args;
-}
-#endif
-
 // A progress line on stderr, only when it is a terminal and the work has
 // lasted long enough for the user to wonder.
 class ProgressLine {
  public:
-  ProgressLine() : enabled_(StandardErrorIsTerminal()), start_(Clock::now()) {}
+  ProgressLine() : enabled_(decoding::platform::StandardErrorIsTerminal()), start_(Clock::now()) {}
   ~ProgressLine() { Clear(); }
 
   // Removes the line so that other output starts on a clean one.
@@ -224,7 +130,7 @@ decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
   };
   decoding::DecodeCallbacks callbacks{[&printError](const std::string& message, const std::string& path) { printError(message, path); },
                                      std::ref(progress)};
-  InstallInterruptHandlers();
+  decoding::platform::InstallStopHandlers();
   try {
     return decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName);
   } catch (const std::bad_alloc&) {
@@ -263,14 +169,10 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION);
 
   try {
-#if defined(_WIN32)
-    (void)argc;
-    (void)argv;
-    std::vector<std::string> args = Utf8ArgumentsReversed();
+    // The parser takes them last first.
+    std::vector<std::string> args = decoding::platform::Utf8Arguments(argc, argv);
+    std::reverse(args.begin(), args.end());
     app.parse(args);
-#else
-    app.parse(argc, argv);
-#endif
     // KEY and SOURCE are required unless --guess stands in for them.
     if (guessOption->count() == 0) {
       if (keyOption->count() == 0) throw CLI::RequiredError("KEY");
@@ -296,7 +198,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> outputPath;
   const auto outputName = output.empty() ? decoding::OutputName::kDefault : decoding::OutputName::kGiven;
   if (output.empty())
-    outputPath = decoding::DecodedFileName(source);
+    outputPath = decoding::DecodedFileName(source, decoding::platform::kNativePathDelimiters);
   else if (output != "-")
     outputPath = output;
 
@@ -306,7 +208,7 @@ int main(int argc, char** argv) {
     case decoding::DecodeStatus::kDone:
       return 0;
     case decoding::DecodeStatus::kCancelled:
-      return DieOfInterruptingSignal();
+      return decoding::platform::EndAsStopped();
     case decoding::DecodeStatus::kFailed:
       break;
   }

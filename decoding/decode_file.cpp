@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <span>
 
-#include "decoding/file_io.h"
-#include "decoding/key_rules.h"
-#include "decoding/messages.h"
+#include "platform/file_io.h"
+#include "platform/path_delimiters.h"
+#include "rules/key_rules.h"
+#include "rules/messages.h"
 
 namespace decoding {
 
@@ -19,7 +20,7 @@ void ReportSystemError(std::string_view prefix, const std::error_code& ec, const
 
 DecodeStatus DecodeFile(const std::string& sourcePath, std::string_view keyText,
                         const DecodeCallbacks& callbacks) {
-  return DecodeFileTo(sourcePath, DecodedFileName(sourcePath), keyText, callbacks, OutputName::kDefault);
+  return DecodeFileTo(sourcePath, DecodedFileName(sourcePath, platform::kNativePathDelimiters), keyText, callbacks, OutputName::kDefault);
 }
 
 DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,

@@ -43,8 +43,8 @@ inline constexpr std::size_t kDecodeBlockSize = std::size_t{1} << 20;
 void ReportSystemError(std::string_view prefix, const std::error_code& ec, const std::string& path,
                        const SystemErrorReporter& report);
 
-// Decodes sourcePath with keyText into DecodedFileName(sourcePath) in the
-// current directory. Throws ConversionError for an invalid key, before any
+// Decodes sourcePath with keyText into DecodedFileName(sourcePath, this
+// platform's delimiters) in the current directory. Throws ConversionError for an invalid key, before any
 // output is touched; file failures are reported and give kFailed.
 DecodeStatus DecodeFile(const std::string& sourcePath, std::string_view keyText,
                         const DecodeCallbacks& callbacks = {});

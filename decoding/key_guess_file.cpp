@@ -1,7 +1,7 @@
 #include "decoding/key_guess_file.h"
 
-#include "decoding/file_io.h"
-#include "decoding/messages.h"
+#include "platform/file_io.h"
+#include "rules/messages.h"
 
 namespace decoding {
 

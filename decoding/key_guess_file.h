@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decoding/decode_file.h"
-#include "decoding/key_guess.h"
+#include "rules/key_guess.h"
 
 namespace decoding {
 

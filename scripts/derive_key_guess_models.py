@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Derives the byte-frequency models of decoding/key_guess_models.h from files
+"""Derives the byte-frequency models of rules/key_guess_models.h from files
 that any Debian system has, and prints that header.
 
 Each file contributes the byte counts of its first 4 KiB (what the guess sees),
@@ -7,7 +7,7 @@ normalised so that every file weighs the same; add-one smoothing keeps every
 byte possible. Only files whose path hashes to an even value are used, so that
 bench/key_guess_accuracy.py can draw its corpus from the other half.
 
-Usage: python3 scripts/derive_key_guess_models.py > decoding/key_guess_models.h
+Usage: python3 scripts/derive_key_guess_models.py > rules/key_guess_models.h
 """
 import glob
 import gzip

@@ -10,8 +10,8 @@ out=build-fuzz
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I.)
 for target in parse_key_text_fuzz decoded_file_name_fuzz xor_bytes_fuzz; do
-  if [ ! -x "$out/$target" ] || [ "tests/fuzz/$target.cpp" -nt "$out/$target" ] || [ decoding/key_rules.cpp -nt "$out/$target" ]; then
-    clang++ "${flags[@]}" "tests/fuzz/$target.cpp" decoding/key_rules.cpp -o "$out/$target"
+  if [ ! -x "$out/$target" ] || [ "tests/fuzz/$target.cpp" -nt "$out/$target" ] || [ rules/key_rules.cpp -nt "$out/$target" ]; then
+    clang++ "${flags[@]}" "tests/fuzz/$target.cpp" rules/key_rules.cpp -o "$out/$target"
   fi
 done
 for target in parse_key_text_fuzz decoded_file_name_fuzz xor_bytes_fuzz; do

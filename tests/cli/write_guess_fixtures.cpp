@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "decoding/key_guess.h"
+#include "rules/key_guess.h"
 #include "support/guess_fixtures.h"
 #include "support/temp_dir.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "decoding/file_io.h"
-#include "decoding/key_rules.h"
+#include "platform/file_io.h"
+#include "rules/key_rules.h"
 #include "support/temp_dir.h"
 
 namespace {

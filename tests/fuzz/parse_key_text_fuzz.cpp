@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "decoding/key_rules.h"
+#include "rules/key_rules.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "decoding/key_rules.h"
+#include "rules/key_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

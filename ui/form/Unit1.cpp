@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "decoding/key_guess_file.h"
-#include "decoding/messages.h"
+#include "rules/messages.h"
 #include "ui/form/form_rules.h"
 
 std::string SourceFileName;

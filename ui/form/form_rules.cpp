@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
-#include "decoding/key_rules.h"
+#include "platform/path_delimiters.h"
 
 namespace form {
 
 namespace {
 
-#if defined(_WIN32)
-constexpr std::string_view kDelimiters = decoding::kWindowsPathDelimiters;
-#else
-constexpr std::string_view kDelimiters = decoding::kPosixPathDelimiters;
-#endif
+constexpr std::string_view kDelimiters = decoding::platform::kNativePathDelimiters;
 
 // Length of the UTF-8 sequence that starts with lead (1 for a stray byte).
 std::size_t SequenceLength(unsigned char lead) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decoding/key_guess.h"
+#include "rules/key_guess.h"
 
 namespace form {
 

@@ -9,7 +9,7 @@
 #include <new>
 #include <string_view>
 
-#include "decoding/messages.h"
+#include "rules/messages.h"
 #include "ui/form/form_rules.h"
 
 QString ApplicationTitle(const QString& exeFilePath) {

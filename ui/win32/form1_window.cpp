@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "decoding/win32_text.h"
+#include "platform/win32_text.h"
 #include "ui/form/form_rules.h"
 #include "form1_layout.h"  // generated from Form1.ui
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "decoding/file_io.h"
-#include "decoding/key_guess.h"
+#include "platform/file_io.h"
+#include "rules/key_guess.h"
 #include "fake_view.h"
 #include "support/guess_fixtures.h"
 #include "support/temp_dir.h"

@@ -11,7 +11,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "decoding/key_rules.h"
+#include "rules/key_rules.h"
 #include "modal_responder.h"
 #include "ui/qt/application.h"
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <system_error>
 
-#include "decoding/file_io.h"
-#include "decoding/messages.h"
+#include "platform/file_io.h"
+#include "rules/messages.h"
 #include "modal_responder.h"
 #include "support/guess_fixtures.h"
 #include "ui/qt/form1_window.h"

@@ -1,4 +1,4 @@
-#include "decoding/key_guess.h"
+#include "rules/key_guess.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "decoding/file_io.h"
-#include "decoding/file_signatures.h"
+#include "platform/file_io.h"
+#include "rules/file_signatures.h"
 #include "decoding/key_guess_file.h"
-#include "decoding/key_rules.h"
+#include "rules/key_rules.h"
 #include "support/guess_fixtures.h"
 #include "support/temp_dir.h"
 

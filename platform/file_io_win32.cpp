@@ -1,8 +1,8 @@
 // Win32 implementation of the file layer. Paths arrive as UTF-8 and go to the
 // wide ("W") API so that every file name works whatever the ANSI code page.
-#include "decoding/file_io.h"
-#include "decoding/messages.h"
-#include "decoding/win32_text.h"
+#include "platform/file_io.h"
+#include "rules/messages.h"
+#include "platform/win32_text.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

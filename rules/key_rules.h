@@ -28,11 +28,9 @@ void XorBytes(std::span<std::uint8_t> buffer, std::uint8_t keyByte) noexcept;
 inline constexpr std::string_view kWindowsPathDelimiters = "\\/:";
 inline constexpr std::string_view kPosixPathDelimiters = "/";
 
-// "decode" + the extension of sourcePath (UTF-8), split at this platform's
-// path delimiters; a bare name with no directory part.
-std::string DecodedFileName(std::string_view sourcePath);
-
-// DecodedFileName with an explicit delimiter set (one of the constants above).
+// "decode" + the extension of sourcePath (UTF-8), split at pathDelimiters
+// (one of the constants above; platform::kNativePathDelimiters for this
+// platform's); a bare name with no directory part.
 std::string DecodedFileName(std::string_view sourcePath, std::string_view pathDelimiters);
 
 }  // namespace decoding

@@ -1,4 +1,4 @@
-#include "decoding/key_rules.h"
+#include "rules/key_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/path_delimiters.h"
 
 namespace {
 
@@ -119,9 +121,9 @@ TEST_P(DecodedFileNameTest, KeepsTheLastExtensionOfTheLastComponent) {
   EXPECT_EQ(DecodedFileName(c.path, decoding::kWindowsPathDelimiters), c.windowsName);
   EXPECT_EQ(DecodedFileName(c.path, decoding::kPosixPathDelimiters), c.posixName);
 #if defined(_WIN32)
-  EXPECT_EQ(DecodedFileName(c.path), c.windowsName);
+  EXPECT_EQ(DecodedFileName(c.path, decoding::platform::kNativePathDelimiters), c.windowsName);
 #else
-  EXPECT_EQ(DecodedFileName(c.path), c.posixName);
+  EXPECT_EQ(DecodedFileName(c.path, decoding::platform::kNativePathDelimiters), c.posixName);
 #endif
 }
 

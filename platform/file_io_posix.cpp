@@ -1,6 +1,6 @@
 // POSIX implementation of the file layer.
-#include "decoding/file_io.h"
-#include "decoding/messages.h"
+#include "platform/file_io.h"
+#include "rules/messages.h"
 
 #include <acl/libacl.h>
 #include <dirent.h>

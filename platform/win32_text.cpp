@@ -1,4 +1,4 @@
-#include "decoding/win32_text.h"
+#include "platform/win32_text.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

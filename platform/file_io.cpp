@@ -1,4 +1,4 @@
-#include "decoding/file_io.h"
+#include "platform/file_io.h"
 
 #include <atomic>
 #include <chrono>

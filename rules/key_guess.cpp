@@ -1,11 +1,11 @@
-#include "decoding/key_guess.h"
+#include "rules/key_guess.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "decoding/file_signatures.h"
-#include "decoding/key_guess_models.h"
+#include "rules/file_signatures.h"
+#include "rules/key_guess_models.h"
 
 namespace decoding {
 

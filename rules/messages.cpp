@@ -1,4 +1,4 @@
-#include "decoding/messages.h"
+#include "rules/messages.h"
 
 namespace decoding {
 

@@ -1,4 +1,4 @@
-#include "decoding/key_rules.h"
+#include "rules/key_rules.h"
 
 #include <cstring>
 
@@ -133,14 +133,6 @@ std::string DecodedFileName(std::string_view sourcePath, std::string_view pathDe
     if (pathDelimiters.find(c) != std::string_view::npos) break;
   }
   return name;
-}
-
-std::string DecodedFileName(std::string_view sourcePath) {
-#if defined(_WIN32)
-  return DecodedFileName(sourcePath, kWindowsPathDelimiters);
-#else
-  return DecodedFileName(sourcePath, kPosixPathDelimiters);
-#endif
 }
 
 }  // namespace decoding

@@ -1,4 +1,4 @@
-#include "decoding/file_signatures.h"
+#include "rules/file_signatures.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,31 @@
+// What a program needs from the operating system beyond files, behind
+// neutral calls: the stop signals, whether standard error is a terminal, the
+// arguments as UTF-8. One source file per platform implements it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace decoding::platform {
+
+// Makes Ctrl-C and termination requests (on POSIX also a closed terminal and
+// a reader that went away) stop the file layer wherever it waits
+// (fileio::RequestInterrupt), so that the old output stays and no temporary
+// file is left; a second one ends the process at once. A signal ignored when
+// the program started stays ignored: whoever started it asked for that.
+void InstallStopHandlers();
+
+// Once a stopped decode has cleaned up: ends the process by the stopping
+// signal where the platform can (a shell then stops a loop over the program,
+// as when the signal kills a program outright); otherwise returns the exit
+// status a shell shows for it, 128 + the signal's number.
+int EndAsStopped();
+
+// True when standard error is a terminal (a console on Windows).
+bool StandardErrorIsTerminal();
+
+// The command-line arguments after the program's name, as UTF-8 whatever the
+// platform's own encoding of them.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+}  // namespace decoding::platform
