@@ -24,10 +24,25 @@ struct FileSignature {
 // Every entry with fewer than four bytes has a check.
 std::span<const FileSignature> FileSignatures();
 
+// True when count bytes starting at offset at lie within size bytes. Offsets
+// read from the data can be near the top of size_t, where at + count wraps
+// (on a 32-bit build a 32-bit field alone gets there), so the sum is never formed.
+constexpr bool HoldsAt(std::size_t size, std::size_t at, std::size_t count) {
+  return at <= size && count <= size - at;
+}
+
 // The text rule. Its limits leave room for the odd form feed or escape and for
-// accented letters, while random bytes break them at once.
-inline constexpr double kTextMaxControlShare = 0.005;
-inline constexpr double kTextMaxHighShare = 0.30;
+// accented letters, while random bytes break them at once. Shares are in
+// thousandths and compared in integers: in floating point a text exactly at a
+// limit passed on one build and failed on another (the 32-bit x87 unit
+// rounds 0.3 * n otherwise).
+inline constexpr std::uint64_t kTextMaxControlPerMille = 5;
+inline constexpr std::uint64_t kTextMaxHighPerMille = 300;
+
+// True when count is at most perMille thousandths of n.
+constexpr bool AtMostPerMille(std::uint64_t count, std::uint64_t n, std::uint64_t perMille) {
+  return count * 1000 <= perMille * n;
+}
 
 // True for the control bytes that text does not hold: all below 0x20 except
 // tab, line feed, form feed, carriage return and escape, and 0x7F. (NUL is

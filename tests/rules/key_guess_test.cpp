@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +119,26 @@ TEST(GuessKeyTest, ShortTextIsNeverHigh) {
   }
 }
 
+TEST(GuessKeyTest, PeHeaderOffsetNearTheTopOfTheAddressSpaceIsNoPeHeader) {
+  // e_lfanew comes from the data; on a 32-bit build 0xFFFFFFFD + 4 wraps to 1
+  // and a sum-based check would read far outside the prefix.
+  const auto mz = [](std::uint32_t peAt) {
+    std::string bytes = testsupport::RandomBytes(4096, 77);
+    bytes.replace(0, 2, "MZ");
+    for (int i = 0; i < 4; ++i) bytes[0x3C + i] = static_cast<char>(peAt >> (8 * i));
+    if (peAt < 4092) bytes.replace(peAt, 4, std::string("PE\0\0", 4));
+    return Xored(bytes, 0x5A);
+  };
+  const auto top = Guess(mz(0x80));
+  ASSERT_EQ(top[0].key, 0x5A) << Describe(top);
+  ASSERT_NE(top[0].what.find("PE executable"), std::string::npos) << Describe(top);
+  for (const std::uint32_t peAt : {0xFFFFFFFDu, 0xFFFFFFFCu, 0xFFFFFFFEu, 0xFFFFFFFFu, 0x80000000u, 4093u}) {
+    const auto ranking = Guess(mz(peAt));
+    for (const KeyCandidate& k : ranking)
+      EXPECT_EQ(k.what.find("PE executable"), std::string::npos) << std::hex << peAt << ": " << Describe(ranking);
+  }
+}
+
 TEST(GuessKeyTest, EmptyInputRanksEveryKeyLow) {
   const auto ranking = Guess("");
   ASSERT_EQ(ranking.size(), 256u);
@@ -146,6 +167,30 @@ TEST(FileSignaturesTest, EverySignatureShorterThanFourBytesHasACheck) {
   }
 }
 
+TEST(FileSignaturesTest, BoundsCheckNeverWraps) {
+  constexpr std::size_t kMax = SIZE_MAX;
+  struct Row {
+    std::size_t size, at, count;
+    bool holds;
+  };
+  for (const Row& r : std::initializer_list<Row>{
+           {16, 12, 4, true},
+           {16, 13, 4, false},
+           {16, 16, 0, true},
+           {16, 17, 0, false},
+           {0, 0, 0, true},
+           {0, 0, 1, false},
+           // at + count wraps to a small number: a sum-based check passes these.
+           {16, kMax - 1, 4, false},
+           {16, kMax, 2, false},
+           {16, 4, kMax - 1, false},
+           {kMax, kMax - 4, 4, true},
+           {kMax, kMax - 3, 4, false},
+       }) {
+    EXPECT_EQ(decoding::HoldsAt(r.size, r.at, r.count), r.holds) << r.size << " " << r.at << " " << r.count;
+  }
+}
+
 TEST(FileSignaturesTest, TextRuleLimits) {
   const auto looks = [](const std::string& s) {
     return decoding::LooksLikeText({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
@@ -158,6 +203,26 @@ TEST(FileSignaturesTest, TextRuleLimits) {
   EXPECT_TRUE(looks(text.substr(0, 700) + std::string(300, '\xE9')));  // 30 % high bytes
   EXPECT_FALSE(looks(text.substr(0, 699) + std::string(301, '\xE9')));
   EXPECT_TRUE(looks("\t\n\f\r\x1B" + text));
+  // Exactly at a limit for lengths whose share is no exact binary fraction.
+  EXPECT_TRUE(looks(text.substr(0, 70) + std::string(30, '\xE9')));
+  EXPECT_TRUE(looks(text.substr(0, 7) + std::string(3, '\xE9')));
+  EXPECT_TRUE(looks(std::string(2786, 'a') + std::string(14, '\x01')));
+  EXPECT_FALSE(looks(std::string(2785, 'a') + std::string(15, '\x01')));
+}
+
+// The key guess applies the same limits to every key's reading.
+TEST(GuessKeyTest, TextExactlyAtTheHighByteLimitIsText) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "d\xE9j\xE0 caf\xE9 ";  // 3 of 10 bytes high
+  ASSERT_EQ(text.size(), 1000u);
+  auto ranking = Guess(Xored(text, 0x5A));
+  EXPECT_EQ(ranking[0].key, 0x5A) << Describe(ranking);
+  EXPECT_EQ(ranking[0].what, "text (8-bit character set)") << Describe(ranking);
+  text[5] = '\xE9';  // one more
+  ranking = Guess(Xored(text, 0x5A));
+  const auto it = std::find_if(ranking.begin(), ranking.end(), [](const KeyCandidate& c) { return c.key == 0x5A; });
+  ASSERT_NE(it, ranking.end());
+  EXPECT_EQ(it->what.find("text"), std::string::npos) << Describe(ranking);
 }
 
 TEST(FileSignaturesTest, Utf8Validity) {
