@@ -142,25 +142,14 @@ bool HoldTemporaryFile(int fd, int folder, const std::string& name) {
          SameFile(held, named);
 }
 
-bool InGroup(gid_t gid) {
-  if (gid == ::getegid()) return true;
-  const int count = ::getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  const int got = ::getgroups(count, groups.data());
-  return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
-}
-
-// Whether the caller may write the existing file name in folder, root's
-// override set aside: like a read-only file on Windows, a file whose mode
-// denies the caller writing is not replaced, whoever asks. Root is judged
-// by the mode bits of its class (owner, group or others); anyone else by the
-// kernel, which counts an ACL too.
+// Whether the existing file name in folder is writable for the caller, as a
+// read-only file on Windows is not replaced by anyone. A user is judged by the
+// kernel, which counts an ACL too; root, who may write anything, by whether
+// the mode lets anyone write at all (0444 is read-only, another user's 0600
+// is not).
 bool WritableWithoutOverride(int folder, const std::string& name, const struct stat& st) {
   if (::geteuid() != 0) return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
-  if (st.st_uid == 0) return (st.st_mode & S_IWUSR) != 0;
-  if (InGroup(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
-  return (st.st_mode & S_IWOTH) != 0;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
 // The kernel's protected-regular rule (fs.protected_regular = 1): in a
