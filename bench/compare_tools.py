@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times whole processes side by side on the same files in a RAM-backed folder.
 
 Each round runs every tool once, in an order that rotates from round to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times "Create File" in the real window against xordecode-cli on the same
 // file, alternating runs, and prints medians and their ratio. The window runs
 // on Qt's offscreen platform unless a display is chosen.

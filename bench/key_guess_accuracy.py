@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Accuracy and speed of the key guess on a corpus of real files.
 
 Builds a corpus from what a Debian system has (the half of /usr that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key guess on many files in one process, for bench/key_guess_accuracy.py:
 // reads paths from stdin, one a line, and prints for each
 // "path<TAB>key1,key2,key3<TAB>confidence<TAB>what<TAB>microseconds",

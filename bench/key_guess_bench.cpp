@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GuessKey on one 4 KiB prefix: random bytes (every byte value present, the
 // most work for the statistics), text (the text rule's work) and a
 // zero-heavy binary (a signature found at once).

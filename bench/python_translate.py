@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """What a user might write instead: read the whole file, bytes.translate, write it."""
 import sys
 

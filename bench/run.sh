@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks in Release and runs them: XorBytes against memcpy,
 # then whole processes side by side on files in /dev/shm, then a plot of
 # throughput against file size into docs/performance.png.

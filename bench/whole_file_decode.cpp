@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole-file design: read the entire source into memory with one call,
 // transform it, write it with one call. Memory use equals the file size.
 // Usage: whole_file_decode KEYBYTE_HEX SOURCE OUTPUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XorBytes against memcpy of a buffer of the same size, in one run.
 #include <benchmark/benchmark.h>
 

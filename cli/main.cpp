@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xordecode-cli: the decode operation from the command line.
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # xordecode_windows_resources(TARGET NAME DESCRIPTION RC_FILE): compiles RC_FILE
 # into TARGET with what it includes at hand: the generated version.h, the
 # version information configured for NAME.exe, the manifests and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for xordecode-cli
 _xordecode_cli() {
   local cur prev

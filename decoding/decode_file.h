@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decode operation: read a source block by block, XOR it with the key
 // byte, and put the result in place of the output only once it is complete.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "decoding/key_guess_file.h"
 
 #include "platform/file_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key guess for a file: reads its prefix through the file layer, so the
 // command line and the windows share the same reading and error texts.
 #pragma once

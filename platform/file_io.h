@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file layer: the few operations decoding needs from the operating system,
 // behind one neutral interface. One source file per platform implements it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX implementation of the file layer.
 #include "platform/file_io.h"
 #include "rules/messages.h"

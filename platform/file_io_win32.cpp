@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Win32 implementation of the file layer. Paths arrive as UTF-8 and go to the
 // wide ("W") API so that every file name works whatever the ANSI code page.
 #include "platform/file_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // This platform's path delimiters, chosen here once; the path rules take them
 // as an argument.
 #pragma once

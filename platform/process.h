@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a program needs from the operating system beyond files, behind
 // neutral calls: the stop signals, whether standard error is a terminal, the
 // arguments as UTF-8. One source file per platform implements it.

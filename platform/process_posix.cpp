@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-level facts on POSIX.
 #include "platform/process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32_text.h"
 
 #define WIN32_LEAN_AND_MEAN

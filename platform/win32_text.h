@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 <-> UTF-16 for the wide ("W") Windows API, shared by the file layer,
 // the command-line tool and the window. Windows only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/file_signatures.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of file signatures that the key guess recognises: each implies a
 // key from one byte of the encoded prefix and is then checked on the rest.
 #pragma once

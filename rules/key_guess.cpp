@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/key_guess.h"
 
 #include <algorithm>

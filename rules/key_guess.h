@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Guessing the one-byte key of an encoded file from a prefix of it: known
 // file signatures first, then a text rule, then byte statistics. Pure: the
 // bytes come from the caller (see key_guess_file.h for reading them).

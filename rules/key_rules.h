@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pure rules of decoding: key text to key value, the byte transform, and
 // the output file's name. Nothing here touches files or windows.
 #pragma once

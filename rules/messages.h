@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts that decoding shows to the user, and the rules that shape them.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Derives the byte-frequency models of rules/key_guess_models.h from files
 that any Debian system has, and prints that header.
 

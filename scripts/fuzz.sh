@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets of the pure key rules with clang (AddressSanitizer
 # and UndefinedBehaviorSanitizer on) and runs each for SECONDS (default 20).
 # Corpora are kept in build-fuzz/corpus-*, so that later runs start further on.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs everything xordecode needs to build, test and benchmark on Debian 12.
 # --windows adds the MinGW-w64 cross compilers and Wine for the Windows builds.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release artefacts in dist/ from the builds that scripts/test.sh
 # makes (build, build-windows, build-windows-i686), bringing them up to date
 # first:

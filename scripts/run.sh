@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the dependencies, builds xordecode and starts its window. Without a
 # display it says how to get one and shows the command-line tool at work.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the dependencies, builds everything and runs all tests: once in a
 # normal build (with the Windows programs, 64- and 32-bit, the decoding and the
 # key guess of the command-line tool among them, checked under Wine), once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xordecode-cli --guess as a user runs it: the ranking rows, the exit codes
 // and the messages.
 #include <fcntl.h>

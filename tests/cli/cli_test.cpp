@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real xordecode-cli executable and checks what a user sees.
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fault-injection sweep, in the manner of the I/O-error suites of the
 # databases: for each system call a decode makes that can fail, fail its
 # 1st, 2nd, ... N-th call in turn (strace -e inject) and check what is left:

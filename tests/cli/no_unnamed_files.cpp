@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into xordecode-cli by tests: makes every open for an unnamed
 // file (O_TMPFILE) fail with EOPNOTSUPP, as on a file system without them
 // (FUSE, NFS), so that the named temporary-file branch runs on any machine.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs --guess of the Windows build of xordecode-cli under Wine on every
 # key-guess fixture and requires the same rows, messages and exit codes as the
 # Linux build. All runs happen in one Wine session (a batch file), since

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A Windows build of xordecode-cli decodes a file larger than 4 GiB under
 # Wine to the same bytes as the Linux build: offsets and sizes past 2^31 and
 # 2^32 need 64-bit arithmetic, which a 32-bit build gets wrong first. The

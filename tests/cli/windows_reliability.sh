@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What Wine can show of the Win32 file layer's reliability: a source that
 # another decode holds is refused with the same text as on Linux, and a
 # killed decode leaves neither a temporary file nor a changed output.

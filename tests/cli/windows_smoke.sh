@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the Windows build of xordecode-cli under Wine against the Linux build,
 # which the other tests check in depth: the Win32 file layer must give the
 # same bytes and the same kinds of error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the key-guess fixtures, each encoded with each fixture key, plus
 // random data, into a folder: the common input on which the Windows build is
 // compared with the Linux build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "decoding/decode_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DecodedFileName against its invariants, for both delimiter sets: the name
 // is "decode" + a suffix of the path that holds no delimiter, and that
 // suffix is the last component's extension (from its last ".") or nothing.

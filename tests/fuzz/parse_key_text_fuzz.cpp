@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ParseKeyText against an independent model of the key grammar: leading
 // zeros, then at most eight hexadecimal digits, nothing else.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XorBytes on a span at any offset and length inside a larger buffer: every
 // byte in the span is XORed with the key, none outside it changes, and a
 // second pass restores the input.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The .deb as a user gets it: lintian finds no error and no warning, apt
 # installs it, the installed tool decodes and the installed window starts,
 # and apt-get remove leaves none of its files behind.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # cmake --install into a scratch prefix: every file in its place, the desktop
 # entry and the AppStream metainfo valid, the man pages render without
 # warnings, the completion completes, and the installed tool decodes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The MSI under Wine, in a prefix of its own: a silent per-machine install,
 # the installed tool decodes, the installed window starts, the Start-menu
 # shortcut and the "Open with" registration exist; an MSI of a higher version

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Reads the Windows executables' resources from the files: version strings
 # of this version, a manifest asking for no elevation and naming Windows 7 to
 # 11, a multi-size icon.

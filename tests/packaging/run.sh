@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The packaging stage of scripts/test.sh: builds every artefact with
 # scripts/package.sh from the builds already made, then checks each one as a
 # user would get it. Installs and removes the .deb (as root).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A portable zip unpacked as a user would: both programs, the licence and the
 # README in one folder, and the tool decodes under Wine.
 #   zip_test.sh ZIP WORK_DIR [SESSION]   (SESSION: a wine_session.sh directory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/key_rules.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small but well-formed files of common formats, built here rather than taken
 // from elsewhere, for checking the key guess. Binary payloads that would be
 // compressed in a real file are pseudo-random bytes.

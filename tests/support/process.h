@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a test's child process and collects what it printed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small file helpers shared by the tests: a scratch folder and whole-file I/O.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The other programs a decode meets on Windows, for the tests under Wine:
 //
 //   file_helper scan FOLDER MIN_MS MAX_MS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives xordecode.exe as a person would, from another process, and checks
 // what the window shows and does. Runs under Wine in the test run; every
 // wait is bounded polling.

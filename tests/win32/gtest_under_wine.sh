@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a GoogleTest program of the Windows build under Wine. Passes only when
 # the program ran tests and all passed: a program Wine could not start fails.
 # Usage: gtest_under_wine.sh TEST_EXE

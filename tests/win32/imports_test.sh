@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows executables import only DLLs that every Windows system has.
 # Usage: imports_test.sh OBJDUMP EXE...
 set -uo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Decodes under Wine while a program opens every new file in the folder for a
 # moment without sharing, as virus scanners and indexers do. Each decode must
 # end with the right output, or fail with the old output intact; no file may

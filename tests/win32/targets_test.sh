@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Where the Windows build of xordecode-cli writes, under Wine: a device
 # ("NUL", the console "CON") or a named pipe named by -o is written directly,
 # and a read-only output is refused before anything is read.

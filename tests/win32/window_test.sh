@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the Win32 window under Wine on a virtual display and drives it
 # with form1_driver.exe, RUNS times in a row (default 1).
 # Usage: window_test.sh XORDECODE_EXE FORM1_DRIVER_EXE [RUNS]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes (once) and prints the folder of a 32-bit Wine that runs here under
 # qemu-i386: this kind of machine cannot execute 32-bit code itself. Debian's
 # i386 Wine of the host's Wine version, with its i386 libraries, is fetched by

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the tests that run Windows programs. Joins the Wine session that
 # XORDECODE_WINE_SESSION names (see wine_session.sh; a test run starts one for
 # all its tests), or starts a private one that wine_env_cleanup ends. With

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A Wine session for the tests that run Windows programs: a virtual display,
 # a prefix readied for them and a wineserver kept alive, so that each program
 # starts in well under a second instead of 2-20 s.

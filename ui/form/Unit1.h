@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's behaviour without any toolkit: the chosen source, the
 // commands "Create File" (Button1Click) and "..." (Button2Click), the error
 // display and the progress of a long decode. A front end implements TFormView

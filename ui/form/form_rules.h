@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's small rules that need no window: the application title, the
 // system-error box text, where the chosen file's folder is, and when the
 // progress window shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/form/window_placement.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a window and its dialogs go on the screen, without any toolkit:
 // inside the screen's available area, a dialog beside (not over) the window
 // it belongs to, a message box over it. Rectangles are outer frames in screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: it titles the program after its executable and
 // shows every error that escapes an event handler (the form shows its
 // commands' own), after which the program goes on.

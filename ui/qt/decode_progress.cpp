@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/decode_progress.h"
 
 #include <QCoreApplication>

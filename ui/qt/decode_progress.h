@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress dialog of a long decode, with the percentage and Cancel; while
 // it is open the window it belongs to takes no input. When it appears and how
 // often it is refreshed is the form's concern.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/form1_window.h"
 
 #include <QAbstractItemView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window in Qt: the key box, the chosen source's path and the two
 // buttons of Form1.ui, the file dialog, message boxes and the progress dialog.
 // It implements TFormView; what the commands do is TForm1's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and shutdown: one window, the event loop, exit code 0 once the
 // window is closed. Command-line arguments are not read (Qt's own aside).
 #include "ui/qt/application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/press_guard.h"
 
 #include <QGuiApplication>

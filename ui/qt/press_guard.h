@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Passes every mouse press of the application to the form's press rule
 // (TForm1::DropPress) and drops what it rejects, with its release: the rest
 // of a multi-click that lands in a dialog the first click opened, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/window_placement.h"
 
 #include "ui/form/window_placement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window and its dialogs go on the screen: inside the screen's
 // available area, and a dialog beside (not over) the window it belongs to.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the Win32 window's layout table from the Designer form.
 
 Form1.ui stays the one source of the window's layout: this script turns it

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws MAINICON (32 x 32, 16 colours): a page with an XOR sign on it.
 
 Writes MAINICON.ico (for the Windows resource script) and MAINICON.png (the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Scales MAINICON to the installed sizes, keeping its pixel look.
 
     make_icons.py OUTDIR

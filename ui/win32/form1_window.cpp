@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/win32/form1_window.h"
 
 #include <commctrl.h>

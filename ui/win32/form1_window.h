@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window in plain Win32: the controls of Form1.ui at their pixel
 // positions, the open-file dialog, message boxes and the progress window.
 // It implements TFormView; what the commands do is TForm1's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and shutdown of the Win32 window: one window, the message loop,
 // exit code 0 once the window is closed. Command-line arguments are not read.
 #ifndef NOMINMAX

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A TFormView that records what the form asks of the window and answers from
 // a script: the dialog's answers, the key text, and what the progress window does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/form/form_rules.h"
 
 #include <gtest/gtest.h>

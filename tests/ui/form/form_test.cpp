@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/form/Unit1.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: the title rule, the error display, the icon.
 #include <QCoreApplication>
 #include <QEvent>

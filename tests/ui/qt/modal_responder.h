@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answers the modal windows that a click opens (file dialog, message box),
 // and the progress dialog, which is not modal, from a timer, which runs
 // inside their own event loops, and records every window that is shown, also

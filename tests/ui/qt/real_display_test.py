@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The real xordecode window on an X server with a window manager, driven only
 by X input events, as a person uses it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window and its dialogs go: inside the available area, and a
 // dialog beside the window rather than over it.
 #include <QtTest>
