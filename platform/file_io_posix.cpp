@@ -1,6 +1,7 @@
 // POSIX implementation of the file layer.
 #include "platform/file_io.h"
 #include "rules/messages.h"
+#include "rules/path_text.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -54,12 +55,7 @@ bool PauseUnlessInterrupted(int milliseconds) {
   return !gInterruptRequested;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+std::string DirectoryOf(const std::string& path) { return decoding::DirectoryOf(path, kPosixPathDelimiters); }
 
 std::int64_t ModifiedNanoseconds(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

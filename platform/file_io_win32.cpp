@@ -2,6 +2,7 @@
 // wide ("W") API so that every file name works whatever the ANSI code page.
 #include "platform/file_io.h"
 #include "rules/messages.h"
+#include "rules/path_text.h"
 #include "platform/win32_text.h"
 
 #ifndef NOMINMAX
@@ -25,13 +26,7 @@ constexpr DWORD kMaxTransfer = DWORD{1} << 30;
 
 std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/:");
-  if (cut == std::string::npos) return ".";
-  if (path[cut] == ':') return path.substr(0, cut + 1) + ".";
-  if (cut == 0 || path[cut - 1] == ':') return path.substr(0, cut + 1);
-  return path.substr(0, cut);
-}
+std::string DirectoryOf(const std::string& path) { return decoding::DirectoryOf(path, kWindowsPathDelimiters); }
 
 
 std::optional<std::uint64_t> RemainingSize(HANDLE handle) {

@@ -24,23 +24,4 @@ struct FileSignature {
 // Every entry with fewer than four bytes has a check.
 std::span<const FileSignature> FileSignatures();
 
-// The text rule. Its limits leave room for the odd form feed or escape and for
-// accented letters, while random bytes break them at once.
-inline constexpr double kTextMaxControlShare = 0.005;
-inline constexpr double kTextMaxHighShare = 0.30;
-
-// True for the control bytes that text does not hold: all below 0x20 except
-// tab, line feed, form feed, carriage return and escape, and 0x7F. (NUL is
-// one too, but the text rule allows none at all.)
-constexpr bool IsTextControlByte(std::uint8_t b) {
-  return (b < 0x20 && b != '\t' && b != '\n' && b != '\f' && b != '\r' && b != 0x1B) || b == 0x7F;
-}
-
-// True when bytes meet the text rule: no NUL, at most 0.5 % other control
-// bytes, at most 30 % bytes at or above 0x80.
-bool LooksLikeText(std::span<const std::uint8_t> bytes);
-
-// True when bytes are valid UTF-8; a sequence cut at the end counts as valid.
-bool IsValidUtf8(std::span<const std::uint8_t> bytes);
-
 }  // namespace decoding

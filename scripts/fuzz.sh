@@ -8,11 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 out=build-fuzz
+mkdir -p "$out"
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXORDECODE_FUZZ=ON \
-  -DXORDECODE_BUILD_UI=OFF -DXORDECODE_BUILD_TESTS=OFF -DXORDECODE_BUILD_BENCH=OFF "${launcher[@]}" >"$out.configure.log" \
-  || { cat "$out.configure.log"; exit 1; }
+  -DXORDECODE_BUILD_UI=OFF -DXORDECODE_BUILD_TESTS=OFF -DXORDECODE_BUILD_BENCH=OFF "${launcher[@]}" >"$out/configure.log" \
+  || { cat "$out/configure.log"; exit 1; }
 cmake --build "$out" --target fuzz_targets -j "$(nproc)"
 # The key guess looks at up to 4 KiB; its target takes twice that, to cover
 # any length a caller might hand it.
