@@ -48,6 +48,58 @@ std::int64_t LastWriteTime(HANDLE handle) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
 }
 
+// Programs that look at every new or changed file (virus scanners, indexers,
+// backup and sync tools) open it for a moment, often without sharing; an
+// operation that meets one is tried again for a while, as Windows programs
+// must. A decode that holds a source keeps it far longer than this.
+constexpr ULONGLONG kBusyWaitMs = 3000;
+constexpr ULONGLONG kSourceBusyWaitMs = 1000;
+
+// Errors a short-lived holder causes; ReplaceFileW reports one as "unable to
+// remove" or "unable to move" (access denied: a file whose deletion is pending).
+bool HeldForAMoment(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+bool SharingViolation(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// Runs attempt until it succeeds, fails with an error that busy(error) does not
+// accept, or waitMs have passed. The last error is left in error.
+template <class Attempt, class Busy>
+bool RetryWhileBusy(Attempt attempt, Busy busy, DWORD& error, ULONGLONG waitMs = kBusyWaitMs) {
+  const ULONGLONG deadline = ::GetTickCount64() + waitMs;
+  DWORD pause = 1;
+  for (;;) {
+    if (attempt()) {
+      error = 0;
+      return true;
+    }
+    error = ::GetLastError();
+    if (!busy(error) || ::GetTickCount64() >= deadline) return false;
+    ::Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 50);
+  }
+}
+
+// False only when the system says the name is free; a file whose deletion is
+// pending, or one that cannot be looked at, still takes its name.
+bool NameTaken(const std::wstring& path) {
+  if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = ::GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// A full path in the device namespace: "NUL", "CON", "COM1" and the like
+// become \\.\NUL etc.; named pipes are \\.\pipe\NAME. \\.\C:\dir\file is a
+// file path in that namespace, not a device.
+bool IsDevicePath(const std::wstring& full) {
+  if (full.rfind(L"\\\\.\\", 0) != 0) return false;
+  const std::wstring_view rest = std::wstring_view(full).substr(4);
+  return !(rest.size() >= 3 && rest[1] == L':' && (rest[2] == L'\\' || rest[2] == L'/'));
+}
+
+std::error_code ErrorCode(DWORD error) { return {static_cast<int>(error), std::system_category()}; }
+
 std::optional<FileId> IdOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
@@ -94,10 +146,18 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec)
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
   // No sharing: nobody may write, delete or open the file while it is decoded.
-  HANDLE handle = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    ec = LastError();
+  // The sharing violation that another decode's hold gives is that decode's
+  // lock, once a scanner's brief look has been waited out.
+  const std::wstring wide = Widen(path);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  const auto open = [&] {
+    handle = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  };
+  if (!RetryWhileBusy(open, SharingViolation, error, kSourceBusyWaitMs)) {
+    ec = SharingViolation(error) ? std::error_code(FileErrc::kDecodingElsewhere) : ErrorCode(error);
     return {};
   }
   InputFile file;
@@ -165,7 +225,12 @@ void InputFile::Close() noexcept {
 void OutputFile::Discard() noexcept {
   if (open_ && owned_) ::CloseHandle(handle_);
   open_ = false;
-  if (!temporaryPath_.empty()) ::DeleteFileW(Widen(temporaryPath_).c_str());
+  if (!temporaryPath_.empty()) {
+    // A scanner may be looking at the flushed file just now.
+    const std::wstring temporary = Widen(temporaryPath_);
+    DWORD error = 0;
+    RetryWhileBusy([&] { return ::DeleteFileW(temporary.c_str()) != FALSE; }, HeldForAMoment, error);
+  }
   temporaryPath_.clear();
 }
 
@@ -174,6 +239,28 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
   if ((ec = detail::InjectedFault(FileOperation::kCreateOutput))) return {};
   OutputFile out;
   out.targetPath_ = targetPath;
+
+  // A device or pipe named on purpose ("NUL", "COM1", \\.\pipe\NAME) is
+  // written as it is: it cannot be replaced, and has nothing to keep.
+  const std::wstring full = Widen(AbsolutePath(targetPath));
+  if (IsDevicePath(full)) {
+    if (regularOnly) {
+      ec = FileErrc::kNotRegularFile;
+      return {};
+    }
+    // Opened by the name given: the system maps "CON" to the console's
+    // output only in that form, not as \\.\CON.
+    HANDLE handle = ::CreateFileW(Widen(targetPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      ec = LastError();
+      return {};
+    }
+    out.handle_ = handle;
+    out.owned_ = out.open_ = true;
+    out.mayBlock_ = ::GetFileType(handle) != FILE_TYPE_DISK;
+    return out;
+  }
 
   DWORD attributes = ::GetFileAttributesW(Widen(targetPath).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -194,6 +281,12 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
       ec = FileErrc::kNotRegularFile;
       return {};
     }
+  }
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    // Read-only says "keep me": refused before any work, with the system's
+    // own answer to writing into such a file.
+    ec = ErrorCode(ERROR_ACCESS_DENIED);
+    return {};
   }
 
   const std::string directory = DirectoryOf(targetPath);
@@ -273,18 +366,59 @@ void OutputFile::Publish(std::error_code& ec) {
   // Full paths: ReplaceFileW may resolve relative ones against another folder (Wine does).
   const std::wstring temporary = Widen(AbsolutePath(temporaryPath_));
   const std::wstring target = Widen(AbsolutePath(targetPath_));
+  // The replaced file is moved to a backup name rather than deleted: a
+  // ReplaceFileW without one that cannot move the replacement in has
+  // already deleted the old file (ERROR_UNABLE_TO_MOVE_REPLACEMENT).
+  const std::wstring backup = Widen(AbsolutePath(DirectoryOf(targetPath_) + "\\" + detail::TemporaryFileName()));
+
   // ReplaceFileW keeps the replaced file's attributes and security
-  // descriptor; a target that does not exist (any more) is simply moved to.
-  if (!::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND ||
-        !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      ec = error == ERROR_FILE_NOT_FOUND ? LastError() : std::error_code(static_cast<int>(error), std::system_category());
+  // descriptor. When it fails while the target still stands, nothing has
+  // moved; when the target's name is free, there was no target, or it
+  // stopped half-way with the old file under the backup name
+  // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) and the replacement under its own.
+  const bool hadTarget = NameTaken(target);
+  DWORD error = 0;
+  const bool replaced = RetryWhileBusy(
+      [&] {
+        return ::ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                              nullptr, nullptr) != FALSE;
+      },
+      [&](DWORD e) { return HeldForAMoment(e) && NameTaken(target); }, error);
+  if (!replaced && NameTaken(target)) {
+    ec = ErrorCode(error);
+    return;
+  }
+  if (!replaced) {
+    DWORD moveError = 0;
+    const bool moved = RetryWhileBusy(
+        [&] {
+          return ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+                 FALSE;
+        },
+        HeldForAMoment, moveError);
+    if (!moved) {
+      // The old file goes back; if even that fails it stays under the
+      // backup name, never deleted: it may be the only copy.
+      if (NameTaken(backup)) {
+        DWORD restoreError = 0;
+        RetryWhileBusy([&] { return ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE; },
+                       HeldForAMoment, restoreError);
+      } else if (hadTarget) {
+        // The old file is gone without a backup: the replacement, derived
+        // from it, is all that is left of it, and stays.
+        temporaryPath_.clear();
+      }
+      ec = ErrorCode(moveError);
       return;
     }
   }
   temporaryPath_.clear();
   published_ = true;
+  // The new content is in place; the old one has served its purpose.
+  if (NameTaken(backup)) {
+    DWORD deleteError = 0;
+    RetryWhileBusy([&] { return ::DeleteFileW(backup.c_str()) != FALSE; }, HeldForAMoment, deleteError);
+  }
 }
 
 std::optional<FileId> OutputFile::DirectId() const {

@@ -16,25 +16,25 @@ using Bytes = std::span<const std::uint8_t>;
 using namespace std::string_view_literals;
 
 std::optional<std::uint32_t> Le16(Bytes d, std::size_t at) {
-  if (at + 2 > d.size()) return std::nullopt;
+  if (!HoldsAt(d.size(), at, 2)) return std::nullopt;
   return d[at] | d[at + 1] << 8;
 }
 std::optional<std::uint32_t> Be16(Bytes d, std::size_t at) {
-  if (at + 2 > d.size()) return std::nullopt;
+  if (!HoldsAt(d.size(), at, 2)) return std::nullopt;
   return d[at] << 8 | d[at + 1];
 }
 std::optional<std::uint32_t> Le32(Bytes d, std::size_t at) {
-  if (at + 4 > d.size()) return std::nullopt;
+  if (!HoldsAt(d.size(), at, 4)) return std::nullopt;
   return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8 |
          static_cast<std::uint32_t>(d[at + 2]) << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
 }
 std::optional<std::uint32_t> Be32(Bytes d, std::size_t at) {
-  if (at + 4 > d.size()) return std::nullopt;
+  if (!HoldsAt(d.size(), at, 4)) return std::nullopt;
   return static_cast<std::uint32_t>(d[at]) << 24 | static_cast<std::uint32_t>(d[at + 1]) << 16 |
          static_cast<std::uint32_t>(d[at + 2]) << 8 | static_cast<std::uint32_t>(d[at + 3]);
 }
 bool HasAt(Bytes d, std::size_t at, std::string_view magic) {
-  if (at + magic.size() > d.size()) return false;
+  if (!HoldsAt(d.size(), at, magic.size())) return false;
   for (std::size_t i = 0; i < magic.size(); ++i)
     if (d[at + i] != static_cast<std::uint8_t>(magic[i])) return false;
   return true;
@@ -152,7 +152,7 @@ bool TextAfterShebang(Bytes d) { return LooksLikeText(d); }
 // FE FF under the key ^ 01, and that reading turns text of one block into
 // units whose low byte is nearly always the same.
 bool Utf16Text(Bytes d, bool littleEndian) {
-  const std::size_t units = (d.size() - 2) / 2;
+  const std::size_t units = d.size() < 2 ? 0 : (d.size() - 2) / 2;
   if (units < 8) return false;
   std::array<std::uint32_t, 256> blocks{};
   std::array<std::uint32_t, 256> lows{};

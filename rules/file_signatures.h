@@ -24,4 +24,11 @@ struct FileSignature {
 // Every entry with fewer than four bytes has a check.
 std::span<const FileSignature> FileSignatures();
 
+// True when count bytes starting at offset at lie within size bytes. Offsets
+// read from the data can be near the top of size_t, where at + count wraps
+// (on a 32-bit build a 32-bit field alone gets there), so the sum is never formed.
+constexpr bool HoldsAt(std::size_t size, std::size_t at, std::size_t count) {
+  return at <= size && count <= size - at;
+}
+
 }  // namespace decoding

@@ -57,7 +57,7 @@ std::vector<std::uint8_t> Decoded(std::span<const std::uint8_t> prefix, std::uin
 // The first signature in table order that matches with this key, checked on the decoded prefix.
 void FindSignatures(std::span<const std::uint8_t> prefix, std::array<KeyEvidence, 256>& evidence) {
   for (const FileSignature& sig : FileSignatures()) {
-    if (sig.offset + sig.bytes.size() > prefix.size()) continue;
+    if (!HoldsAt(prefix.size(), sig.offset, sig.bytes.size())) continue;
     // The signature's first byte fixes the only key under which it can match.
     const auto key = static_cast<std::uint8_t>(prefix[sig.offset] ^ static_cast<std::uint8_t>(sig.bytes[0]));
     KeyEvidence& e = evidence[key];

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# What Wine can show of the Win32 file layer's reliability: a source held
-# open without sharing by another process is refused with the system's
-# sharing-violation text, and a killed decode leaves neither a temporary
-# file nor a changed output.
+# What Wine can show of the Win32 file layer's reliability: a source that
+# another decode holds is refused with the same text as on Linux, and a
+# killed decode leaves neither a temporary file nor a changed output.
 # Usage: windows_reliability.sh WINDOWS_CLI_EXE
 set -uo pipefail
 exe=$1
@@ -54,7 +53,7 @@ rm -f decode.bin
 tr -d '\r' <err >err.txt
 echo "windows-reliability: a held source gives: $(cat err.txt)"
 check "held source exits 1" test "$status" -eq 1
-check "held source shows the sharing violation" grep -qiE "^CreateFile error: .*(sharing|used by another process)" err.txt
+check "held source names the other decode" grep -qx "CreateFile error: Another program is decoding this file: .*source\.bin" err.txt
 check "held source: no output" test ! -e decode.bin
 kill -9 "$holder"; wait "$holder" 2>/dev/null
 exec 3>&-

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +119,26 @@ TEST(GuessKeyTest, ShortTextIsNeverHigh) {
   }
 }
 
+TEST(GuessKeyTest, PeHeaderOffsetNearTheTopOfTheAddressSpaceIsNoPeHeader) {
+  // e_lfanew comes from the data; on a 32-bit build 0xFFFFFFFD + 4 wraps to 1
+  // and a sum-based check would read far outside the prefix.
+  const auto mz = [](std::uint32_t peAt) {
+    std::string bytes = testsupport::RandomBytes(4096, 77);
+    bytes.replace(0, 2, "MZ");
+    for (int i = 0; i < 4; ++i) bytes[0x3C + i] = static_cast<char>(peAt >> (8 * i));
+    if (peAt < 4092) bytes.replace(peAt, 4, std::string("PE\0\0", 4));
+    return Xored(bytes, 0x5A);
+  };
+  const auto top = Guess(mz(0x80));
+  ASSERT_EQ(top[0].key, 0x5A) << Describe(top);
+  ASSERT_NE(top[0].what.find("PE executable"), std::string::npos) << Describe(top);
+  for (const std::uint32_t peAt : {0xFFFFFFFDu, 0xFFFFFFFCu, 0xFFFFFFFEu, 0xFFFFFFFFu, 0x80000000u, 4093u}) {
+    const auto ranking = Guess(mz(peAt));
+    for (const KeyCandidate& k : ranking)
+      EXPECT_EQ(k.what.find("PE executable"), std::string::npos) << std::hex << peAt << ": " << Describe(ranking);
+  }
+}
+
 TEST(GuessKeyTest, EmptyInputRanksEveryKeyLow) {
   const auto ranking = Guess("");
   ASSERT_EQ(ranking.size(), 256u);
@@ -143,6 +164,30 @@ TEST(FileSignaturesTest, EverySignatureShorterThanFourBytesHasACheck) {
     if (sig.bytes.size() < 4) {
       EXPECT_NE(sig.check, nullptr) << sig.what;
     }
+  }
+}
+
+TEST(FileSignaturesTest, BoundsCheckNeverWraps) {
+  constexpr std::size_t kMax = SIZE_MAX;
+  struct Row {
+    std::size_t size, at, count;
+    bool holds;
+  };
+  for (const Row& r : std::initializer_list<Row>{
+           {16, 12, 4, true},
+           {16, 13, 4, false},
+           {16, 16, 0, true},
+           {16, 17, 0, false},
+           {0, 0, 0, true},
+           {0, 0, 1, false},
+           // at + count wraps to a small number: a sum-based check passes these.
+           {16, kMax - 1, 4, false},
+           {16, kMax, 2, false},
+           {16, 4, kMax - 1, false},
+           {kMax, kMax - 4, 4, true},
+           {kMax, kMax - 3, 4, false},
+       }) {
+    EXPECT_EQ(decoding::HoldsAt(r.size, r.at, r.count), r.holds) << r.size << " " << r.at << " " << r.count;
   }
 }
 

@@ -472,8 +472,8 @@ int wmain(int argc, wchar_t** argv) {
     HANDLE held = ::CreateFileW(dump.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     Click(button1);
     box = app.WaitForMessageBox();
-    const std::wstring sharing = L"CreateFile error: " + SystemText(ERROR_SHARING_VIOLATION);
-    Check(box && MessageBoxText(box) == sharing + L"\n" + dump, "held source: sharing-violation text and the file",
+    const std::wstring sharing = L"CreateFile error: Another program is decoding this file";
+    Check(box && MessageBoxText(box) == sharing + L"\n" + dump, "held source: the other decode's text and the file",
           box ? MessageBoxText(box) : L"");
     if (box) app.CloseMessageBox(box);
     ::CloseHandle(held);
