@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Ctrl-C ends the Windows build's decode wherever it waits on a pipe: in
+# ReadFile on a pipe that stays open without more data, and in WriteFile on a
+# pipe nobody reads. The pipes are Windows pipes (file_helper feed/stall);
+# Wine turns SIGINT to the program into the console's Ctrl-C event, as a
+# Ctrl-C in a console does. The decode ends with status 130, keeps the old
+# output and leaves no temporary file.
+# Usage: stop_test.sh WINDOWS_CLI_EXE FILE_HELPER_EXE
+set -uo pipefail
+exe=$(realpath "$1")
+helper=$(realpath "$2")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  wine_env_cleanup
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "$0")/wine_env.sh"
+passed=0 failed=0
+
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+# Polls CONDITION... for up to 20 s.
+eventually() {
+  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+said() { grep -q "^$2" "$1" 2>/dev/null; }
+temporary_size_is() {  # the decode's temporary file holds $1 bytes
+  local f
+  for f in "$work"/run/.xordecode-*; do [ -f "$f" ] && [ "$(stat -c %s "$f")" -eq "$1" ] && return 0; done
+  return 1
+}
+no_temporary_files() { ! compgen -G "$work/run/.xordecode-*" >/dev/null; }
+# The Linux process of the decode whose command line holds $1 (unique to this run).
+decode_pid() { pgrep -n -f "xordecode-cli.exe.*$1"; }
+# A background job of a script starts with SIGINT ignored, which Wine hands
+# on: the helper, and the decode it starts, get the default action, as from a
+# terminal.
+started() { exec env --default-signal=INT "$WINE" "$@"; }
+
+mkdir -p "$work/run"
+cd "$work/run"
+tag=stop-$$
+head -c $((3 * 1024 * 1024)) /dev/urandom > "$tag-source.bin"
+
+# 1. Waiting in ReadFile: all that was fed is in the temporary file; the pipe
+# stays open.
+echo old > "$tag-out.bin"
+started "$helper" feed 100000 "$(wine_path "$exe") -o $tag-out.bin 5A -" >feed.out 2>read.err &
+pids+=($!)
+feeder=$!
+check "the decode read all there was" eventually temporary_size_is 100000
+victim=$(decode_pid "$tag-out.bin")
+check "the decode's process is found" test -n "$victim"
+[ -n "$victim" ] && kill -INT "$victim"
+check "Ctrl-C ends a decode waiting in ReadFile" eventually gone "$feeder"
+kill -9 "$feeder" 2>/dev/null
+wait "$feeder"; status=$?
+echo "windows-stop: waiting in ReadFile, Ctrl-C gives status $status"
+check "status 130" test "$status" -eq 130
+check "old output kept" grep -qx old "$tag-out.bin"
+check "no temporary file left" no_temporary_files
+check "nothing said" test ! -s read.err
+
+# 2. Waiting in WriteFile: standard output is a pipe read once, then left full.
+started "$helper" stall "$(wine_path "$exe") -o - 5A $tag-source.bin" >stall.out 2>write.err &
+pids+=($!)
+staller=$!
+check "the decode writes" eventually said stall.out read
+victim=$(decode_pid "$tag-source.bin")
+check "the decode's process is found" test -n "$victim"
+[ -n "$victim" ] && kill -INT "$victim"
+check "Ctrl-C ends a decode waiting in WriteFile" eventually gone "$staller"
+kill -9 "$staller" 2>/dev/null
+wait "$staller"; status=$?
+echo "windows-stop: waiting in WriteFile, Ctrl-C gives status $status"
+check "status 130" test "$status" -eq 130
+
+echo "windows-stop: $passed passed, $failed failed"
+test "$failed" -eq 0
