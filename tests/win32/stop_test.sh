@@ -18,17 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/wine_env.sh"
-passed=0 failed=0
-
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-# Polls CONDITION... for up to 20 s.
-eventually() {
-  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+source "$(dirname "$0")/../support/checks.sh"
 gone() { ! kill -0 "$1" 2>/dev/null; }
 said() { grep -q "^$2" "$1" 2>/dev/null; }
 temporary_size_is() {  # the decode's temporary file holds $1 bytes
@@ -44,6 +34,20 @@ decode_pid() { pgrep -n -f "xordecode-cli.exe.*$1"; }
 # terminal.
 started() { exec env --default-signal=INT "$WINE" "$@"; }
 
+# Sends Ctrl-C to the decode whose command line holds PATTERN, started by the
+# helper HELPER_PID, whose status is the decode's: it must end with 130.
+ctrl_c() {  # ctrl_c HELPER_PID PATTERN WHERE
+  local victim status
+  victim=$(decode_pid "$2")
+  check "the decode's process is found" test -n "$victim"
+  [ -n "$victim" ] && kill -INT "$victim"
+  check "Ctrl-C ends a decode waiting in $3" eventually gone "$1"
+  kill -9 "$1" 2>/dev/null
+  wait "$1"; status=$?
+  echo "windows-stop: waiting in $3, Ctrl-C gives status $status"
+  check "status 130" test "$status" -eq 130
+}
+
 mkdir -p "$work/run"
 cd "$work/run"
 tag=stop-$$
@@ -56,14 +60,7 @@ started "$helper" feed 100000 "$(wine_path "$exe") -o $tag-out.bin 5A -" >feed.o
 pids+=($!)
 feeder=$!
 check "the decode read all there was" eventually temporary_size_is 100000
-victim=$(decode_pid "$tag-out.bin")
-check "the decode's process is found" test -n "$victim"
-[ -n "$victim" ] && kill -INT "$victim"
-check "Ctrl-C ends a decode waiting in ReadFile" eventually gone "$feeder"
-kill -9 "$feeder" 2>/dev/null
-wait "$feeder"; status=$?
-echo "windows-stop: waiting in ReadFile, Ctrl-C gives status $status"
-check "status 130" test "$status" -eq 130
+ctrl_c "$feeder" "$tag-out.bin" ReadFile
 check "old output kept" grep -qx old "$tag-out.bin"
 check "no temporary file left" no_temporary_files
 check "nothing said" test ! -s read.err
@@ -73,14 +70,6 @@ started "$helper" stall "$(wine_path "$exe") -o - 5A $tag-source.bin" >stall.out
 pids+=($!)
 staller=$!
 check "the decode writes" eventually said stall.out read
-victim=$(decode_pid "$tag-source.bin")
-check "the decode's process is found" test -n "$victim"
-[ -n "$victim" ] && kill -INT "$victim"
-check "Ctrl-C ends a decode waiting in WriteFile" eventually gone "$staller"
-kill -9 "$staller" 2>/dev/null
-wait "$staller"; status=$?
-echo "windows-stop: waiting in WriteFile, Ctrl-C gives status $status"
-check "status 130" test "$status" -eq 130
+ctrl_c "$staller" "$tag-source.bin" WriteFile
 
-echo "windows-stop: $passed passed, $failed failed"
-test "$failed" -eq 0
+checks_summary windows-stop
