@@ -104,8 +104,7 @@ std::string RealFolder(const std::string& folder) {
 // folder, not by the spelling: another process's /proc/PID/fd, or a plain
 // folder that merely looks like one, is an ordinary name.
 int OwnDescriptorNamed(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  const std::string_view name = FileNameOf(path, kPosixPathDelimiters);
   if (name.empty() || name.size() > 9 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return -1;
   const std::string folder = RealFolder(DirectoryOf(path));
