@@ -9,9 +9,8 @@ ByteCounts CountBytes(std::span<const std::uint8_t> bytes) {
 }
 
 bool TextReading::MeetsTextRule() const {
-  const auto n = static_cast<double>(total);
-  return nul == 0 && static_cast<double>(control) <= kTextMaxControlShare * n &&
-         static_cast<double>(high) <= kTextMaxHighShare * n;
+  return nul == 0 && AtMostPerMille(control, total, kTextMaxControlPerMille) &&
+         AtMostPerMille(high, total, kTextMaxHighPerMille);
 }
 
 TextReading ReadAsText(const ByteCounts& counts, std::uint8_t key) {

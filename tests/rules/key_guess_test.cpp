@@ -191,6 +191,21 @@ TEST(FileSignaturesTest, BoundsCheckNeverWraps) {
   }
 }
 
+// The key guess applies the same limits to every key's reading.
+TEST(GuessKeyTest, TextExactlyAtTheHighByteLimitIsText) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "d\xE9j\xE0 caf\xE9 ";  // 3 of 10 bytes high
+  ASSERT_EQ(text.size(), 1000u);
+  auto ranking = Guess(Xored(text, 0x5A));
+  EXPECT_EQ(ranking[0].key, 0x5A) << Describe(ranking);
+  EXPECT_EQ(ranking[0].what, "text (8-bit character set)") << Describe(ranking);
+  text[5] = '\xE9';  // one more
+  ranking = Guess(Xored(text, 0x5A));
+  const auto it = std::find_if(ranking.begin(), ranking.end(), [](const KeyCandidate& c) { return c.key == 0x5A; });
+  ASSERT_NE(it, ranking.end());
+  EXPECT_EQ(it->what.find("text"), std::string::npos) << Describe(ranking);
+}
+
 class GuessKeyOfFileTest : public ::testing::Test {
  protected:
   void TearDown() override { decoding::fileio::SetFaultInjector({}); }

@@ -25,6 +25,11 @@ TEST(TextRuleTest, Limits) {
   EXPECT_TRUE(looks(text.substr(0, 700) + std::string(300, '\xE9')));  // 30 % high bytes
   EXPECT_FALSE(looks(text.substr(0, 699) + std::string(301, '\xE9')));
   EXPECT_TRUE(looks("\t\n\f\r\x1B" + text));
+  // Exactly at a limit for lengths whose share is no exact binary fraction.
+  EXPECT_TRUE(looks(text.substr(0, 70) + std::string(30, '\xE9')));
+  EXPECT_TRUE(looks(text.substr(0, 7) + std::string(3, '\xE9')));
+  EXPECT_TRUE(looks(std::string(2786, 'a') + std::string(14, '\x01')));
+  EXPECT_FALSE(looks(std::string(2785, 'a') + std::string(15, '\x01')));
 }
 
 TEST(TextRuleTest, Utf8Validity) {
