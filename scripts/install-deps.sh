@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools xvfb xauth fonts-liberation
   openbox xdotool x11-utils imagemagick
   strace time python3
+  libacl1-dev acl
   clang libclang-rt-14-dev
 )
 
