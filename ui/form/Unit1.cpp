@@ -22,6 +22,9 @@ TForm1::TForm1(TFormView& view, std::string applicationTitle, Clock clock)
 bool TForm1::ChooseSourceFile() {
   // The dialog opens with the last confirmed name filled in.
   std::optional<std::string> chosen = view_.ExecuteOpenDialog(SourceFileName);
+  // Closing the dialog ends any multi-click: the next press is a new decision
+  // however soon it comes, e.g. "Create File" again right after Escape.
+  lastPress_.reset();
   if (!chosen || chosen->empty()) return false;
   SourceFileName = std::move(*chosen);
   // The output is written to the current directory: beside the chosen file.
