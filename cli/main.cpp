@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <iostream>
-#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +16,7 @@
 #include "platform/process.h"
 #include "rules/key_rules.h"
 #include "rules/messages.h"
+#include "rules/path_text.h"
 #include "version.h"
 
 namespace {
@@ -135,10 +134,8 @@ decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
   decoding::platform::InstallStopHandlers();
   try {
     return decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName);
-  } catch (const std::bad_alloc&) {
-    printError(decoding::DisplayText("Out of memory"));
-  } catch (const std::exception& e) {
-    printError(decoding::DisplayText(e.what()));
+  } catch (...) {
+    printError(decoding::DisplayText(decoding::CaughtExceptionText()));
   }
   return decoding::DecodeStatus::kFailed;
 }
@@ -189,7 +186,14 @@ int main(int argc, char** argv) {
     return ExitOnUsageError(app, e);
   }
 
-  if (guessOption->count() != 0) return RunGuess(guessSource, top);
+  if (guessOption->count() != 0) {
+    try {
+      return RunGuess(guessSource, top);
+    } catch (...) {
+      PrintError(decoding::DisplayText(decoding::CaughtExceptionText()));
+      return kExitFailure;
+    }
+  }
 
   // An empty name is a mistake, not a request for the default one.
   if (outputOption->count() > 0 && output.empty()) {

@@ -42,7 +42,7 @@ make_deb() {
   local version homepage maintainer arch stage doc deb
   version=$(cache_value "$linux_build" CMAKE_PROJECT_VERSION)
   homepage=$(cache_value "$linux_build" XORDECODE_HOMEPAGE)
-  maintainer="The xordecode authors <maintainers@xordecode.org>"
+  maintainer=$(cache_value "$linux_build" XORDECODE_MAINTAINER)
   arch=$(dpkg --print-architecture)
   stage=$(mktemp -d)
   trap 'rm -rf "$stage"' RETURN

@@ -125,9 +125,9 @@ TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
        "CreateFile error: No such file or directory: " + (dir_ / "missing.bin").string() + "\n"},
       {{"--guess", (dir_ / "folder").string()}, 1, "CreateFile error: "},
       {{"--guess", hostile}, 1, "CreateFile error: No such file or directory: " + hostileShown + "\n"},
-      {{"--guess", source, "5A"}, 2, ""},
-      {{"--guess", source, "-o", "out"}, 2, ""},
-      {{"--top", "2", "5A", source}, 2, ""},
+      {{"--guess", source, "5A"}, 2, "KEY excludes --guess\n"},
+      {{"--guess", source, "-o", "out"}, 2, "--output excludes --guess\n"},
+      {{"--top", "2", "5A", source}, 2, "--top requires --guess\n"},
       {{"--guess", source, "--top", "0"}, 2, "--top: Value 0 not in range 1 to 256\n"},
       {{"--guess", source, "--top", "257"}, 2, "--top: Value 257 not in range 1 to 256\n"},
       // Decimal only: no other base, sign or blank.
@@ -137,13 +137,12 @@ TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
       {{"--guess", source, "--top", "000"}, 2, "--top: Value 0 not in range 1 to 256\n"},
       // Usage errors quote the argument: escaped too.
       {{"--guess", source, "--top", "\x1b[2J"}, 2, "--top: Value \\x1b[2J is not a decimal number\n"},
-      {{"--guess"}, 2, ""},
+      {{"--guess"}, 2, "--guess: 1 required TEXT missing\n"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << " " << run.err;
     EXPECT_EQ(run.err.substr(0, c.stderrStart.size()), c.stderrStart);
-    EXPECT_FALSE(run.err.empty());
     EXPECT_EQ(run.out, "");
   }
 }
