@@ -1,5 +1,6 @@
 // Runs the real xordecode-cli executable and checks what a user sees.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -742,6 +743,75 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
     EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
   }
   ::close(listening);
+}
+
+// A decode that lasts over a second shows a progress line on standard error
+// when that is a terminal (a pseudo-terminal here, read as a terminal
+// window would show it) and removes it at the end; elsewhere standard error
+// gets nothing. The source is a pipe fed piece by piece: on the terminal
+// until the line shows, elsewhere for longer than the second.
+TEST_F(CliTest, ProgressLineShowsOnATerminalOnly) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string piece = testsupport::RandomBytes(64 << 10);
+  for (const bool terminal : {true, false}) {
+    int master = -1, slave = -1;
+    if (terminal) {
+      master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(::grantpt(master), 0);
+      ASSERT_EQ(::unlockpt(master), 0);
+      slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(slave, 0);
+    }
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    const pid_t pid = SpawnIn(dir_.path(), {XORDECODE_CLI, "-o", "out.bin", "5A", "-"}, input[0], -1, {.stderrFd = slave});
+    ::close(input[0]);
+    if (slave >= 0) ::close(slave);
+    ASSERT_GT(pid, 0);
+    // What the terminal received so far, waiting up to timeoutMs for more.
+    std::string shown;
+    const auto readTerminal = [&](int timeoutMs) {
+      pollfd ready{master, POLLIN, 0};
+      char buffer[4096];
+      while (::poll(&ready, 1, timeoutMs) > 0) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // EIO once the program's end of it is closed
+        shown.append(buffer, static_cast<std::size_t>(n));
+        timeoutMs = 0;
+      }
+    };
+    std::string fed;
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    while (elapsed() < std::chrono::seconds(20)) {
+      ASSERT_EQ(::write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      fed += piece;
+      if (terminal) {
+        readTerminal(50);
+        if (shown.find(" MiB") != std::string::npos) break;
+      } else {
+        if (elapsed() > std::chrono::milliseconds(1500)) break;
+        ::usleep(50000);  // the pace of the source, not a wait for an event
+      }
+    }
+    ::close(input[1]);
+    ProcessResult run = Collect(dir_.path(), pid, 10);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(dir_ / "out.bin") == Xored(fed, 0x5A)) << terminal;
+    if (terminal) {
+      readTerminal(1000);
+      ::close(master);
+      EXPECT_NE(shown.find("\r\033[K"), std::string::npos) << "no progress line";
+      EXPECT_NE(shown.find(" MiB"), std::string::npos) << "no progress line";
+      const std::string clear = "\r\033[K";
+      EXPECT_TRUE(shown.size() >= clear.size() && shown.compare(shown.size() - clear.size(), clear.size(), clear) == 0)
+          << "the line was left on the terminal";
+    } else {
+      EXPECT_GT(elapsed(), std::chrono::seconds(1));
+      EXPECT_EQ(run.err, "");
+    }
+  }
 }
 
 TEST_F(CliTest, ControlCharactersOfTheKeyAreShownEscaped) {
