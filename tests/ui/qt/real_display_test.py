@@ -102,6 +102,39 @@ def pointer_clicks(x, y, times):
     run(*args)
 
 
+class MapWatch:
+    """Every window mapped on the screen from its start on, as xev on the
+    root window reports it: tells whether a window appeared, however briefly."""
+
+    def __init__(self):
+        self.log = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event", "property"],
+                                     env=ENV, stdout=self.log, stderr=subprocess.DEVNULL)
+        marks = iter(range(1, 1 << 30))
+
+        def sees_a_mark():  # a root property set after xev listens is reported
+            run("xprop", "-root", "-f", "XORDECODE_TEST_MARK", "8s", "-set", "XORDECODE_TEST_MARK", str(next(marks)))
+            return b"PropertyNotify" in self._text()
+        try:
+            poll("xev to watch the screen", sees_a_mark)
+        except Failure:
+            self.stop()
+            raise
+
+    def _text(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def maps(self):
+        """How many windows were mapped so far."""
+        return self._text().count(b"MapNotify event")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait()
+
+
 def xor(data, key):
     return bytes(b ^ key for b in data)
 
@@ -110,11 +143,16 @@ class Program:
     """One run of the window, in its own folder."""
 
     def __init__(self, exe, folder, env=None):
+        self.exe, self.env = exe, env
         self.folder = folder
         self.scale = float((env or {}).get("QT_SCALE_FACTOR", 1))
         # Kept in a file: a pipe nobody reads could fill up and stop the program.
         self.log = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([exe], cwd=folder, env=dict(ENV, **(env or {})),
+        self.start()
+
+    def start(self):
+        """Starts the program (again) and waits for its window."""
+        self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=dict(ENV, **(self.env or {})),
                                      stdout=self.log, stderr=subprocess.STDOUT)
         self.win = poll("the main window", lambda: self._main_window())
         # The window manager maps the frame after the client; wait for both.
@@ -164,10 +202,14 @@ class Program:
         self.keys("ctrl+a")
         self.type(text)
 
+    def close_box_point(self):
+        """Screen point of the window manager's close button of the main window."""
+        x, y, w, _ = geometry(self.win)
+        return x + w - 11, y - 10
+
     def close_box(self):
         """Clicks the window manager's close button of the main window."""
-        x, y, w, _ = geometry(self.win)
-        pointer_clicks(x + w - 11, y - 10, 1)
+        pointer_clicks(*self.close_box_point(), 1)
 
     def wait_exit(self, timeout=WAIT):
         try:
@@ -455,6 +497,8 @@ BIG = 3 << 30  # sparse: reading it is quick, writing the output is not
 
 
 def close_during_decode(p, wait_for_progress):
+    """Returns whether a window (the progress dialog) appeared between the
+    click on "Create File" and the program's end."""
     output = os.path.join(p.folder, "decode.bin")
     source = os.path.join(p.folder, "big.bin")
     with open(source, "wb") as f:
@@ -462,28 +506,50 @@ def close_during_decode(p, wait_for_progress):
     write(output, b"earlier output")
     p.click(CHOOSE)
     p.choose_by_typing(source)
-    p.click(CREATE_FILE)
-    if wait_for_progress:
-        poll("the progress dialog", lambda: len(windows(TITLE, p.proc.pid)) == 2)
-    p.close_box()
-    code = p.wait_exit(60)
+    watch = MapWatch()
+    try:
+        if wait_for_progress:
+            p.click(CREATE_FILE)
+            poll("the progress dialog", lambda: len(windows(TITLE, p.proc.pid)) == 2)
+            p.close_box()
+        else:
+            # Both clicks from one xdotool process, the close box found
+            # beforehand: as little time between them as a person could leave.
+            x, y = p.origin()
+            close_x, close_y = p.close_box_point()
+            run("xdotool", "mousemove", str(x + CREATE_FILE[0]), str(y + CREATE_FILE[1]), "click", "1",
+                "mousemove", str(close_x), str(close_y), "click", "1")
+        code = p.wait_exit(60)
+        appeared = watch.maps() > 0
+    finally:
+        watch.stop()
     if code != 0:
         raise Failure(f"exit code {code}")
     if read(output) != b"earlier output":
         raise Failure("the earlier output was changed")
     if sorted(os.listdir(p.folder)) != ["big.bin", "decode.bin"]:
         raise Failure(f"files left: {sorted(os.listdir(p.folder))}")
+    return appeared
 
 
 def close_while_progress_shown(p):
     """The close box while the progress dialog is shown cancels and exits 0."""
-    close_during_decode(p, True)
+    if not close_during_decode(p, True):
+        raise Failure("the watch saw no progress dialog: it cannot tell the cases apart")
 
 
 def close_before_progress_shown(p):
     """The close box right after "Create File", before any progress is shown,
-    also cancels and exits 0."""
-    close_during_decode(p, False)
+    also cancels and exits 0. A busy machine may show the progress dialog
+    before the close arrives, which is the other case: then it is tried
+    again, and fails when that case is never reached."""
+    for attempt in range(5):
+        if attempt:
+            p.start()
+        if not close_during_decode(p, False):
+            return
+        print(f"close_before_progress_shown: attempt {attempt + 1}: the progress dialog came first", flush=True)
+    raise Failure("the progress dialog appeared before the close in every attempt: the case was not tested")
 
 
 def close_exits_zero(p):
@@ -618,7 +684,7 @@ def main():
     exe, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     wanted = sys.argv[3:]
     os.makedirs(out_dir, exist_ok=True)
-    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "import"):
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xev", "import"):
         if not shutil.which(tool):
             print(f"missing {tool}: run scripts/install-deps.sh", file=sys.stderr)
             return 1
