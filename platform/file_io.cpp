@@ -1,4 +1,5 @@
 #include "platform/file_io.h"
+#include "platform/file_io_test_seams.h"
 
 #include <atomic>
 #include <chrono>
@@ -56,6 +57,8 @@ void InputFile::Close() noexcept {
 
 void SetFaultInjector(FaultInjector injector) { Injector() = std::move(injector); }
 
+void ForceNamedTemporaryFiles(bool forced) { detail::NamedTemporaryFilesForced() = forced; }
+
 namespace detail {
 std::error_code InjectedFault(FileOperation op) {
   const FaultInjector& injector = Injector();
@@ -86,6 +89,11 @@ std::string TakeFreshTemporaryName(const std::function<bool(const std::string& n
   }
   ec = std::make_error_code(std::errc::file_exists);
   return {};
+}
+
+bool& NamedTemporaryFilesForced() {
+  static bool forced = false;
+  return forced;
 }
 }  // namespace detail
 

@@ -1,5 +1,6 @@
 // POSIX implementation of the file layer.
 #include "platform/file_io.h"
+#include "platform/file_io_test_seams.h"
 #include "rules/messages.h"
 #include "rules/path_text.h"
 
@@ -417,8 +418,18 @@ struct NewTemporaryFile {
   std::string name;
 };
 
+// An unnamed file in folder; a test may take them away, as a file system
+// without them (FUSE, NFS) does, to see what the named branch leaves behind.
+UniqueHandle CreateUnnamedFile(int folder, mode_t mode) {
+  if (detail::NamedTemporaryFilesForced()) {
+    errno = EOPNOTSUPP;
+    return {};
+  }
+  return UniqueHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+}
+
 NewTemporaryFile CreateTemporaryFile(int folder, mode_t mode, std::error_code& ec) {
-  NewTemporaryFile created{UniqueHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)), {}};
+  NewTemporaryFile created{CreateUnnamedFile(folder, mode), {}};
   if (created.handle) {
     // Held from before it has a name, so no cleanup takes it for a leftover.
     ::flock(created.handle.Get(), LOCK_EX | LOCK_NB);
