@@ -217,7 +217,8 @@ class InputFile {
 class OutputFile {
  public:
   OutputFile() = default;
-  // Members close and remove themselves: the file before its name.
+  // Members close and remove themselves; the object going closes the file
+  // before its temporary name is removed.
   OutputFile(OutputFile&&) noexcept = default;
   OutputFile& operator=(OutputFile&&) noexcept = default;
 
