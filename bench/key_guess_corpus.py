@@ -316,7 +316,8 @@ def run_batch(batch, cases):
         c["confidence"] = confidence
         c["what"] = what
         c["micros"] = float(micros)
-        c["evidence"] = extra
+        c["guess_micros"] = float(extra[0]) if extra else float(micros)
+        c["evidence"] = extra[1:]
 
 
 def table(cases, out=sys.stdout):
@@ -324,7 +325,7 @@ def table(cases, out=sys.stdout):
     import statistics
     pct = lambda a, b: f"{100.0 * a / b:.1f} %" if b else "-"
     kinds = sorted({c["kind"] for c in cases if c["kind"] != "random"})
-    print("| kind | cases | top-1 | top-3 | high / medium / low | wrong: high / medium | most frequent byte | median µs |",
+    print("| kind | cases | top-1 | top-3 | high / medium / low | wrong: high / medium | most frequent byte | median µs (guess) |",
           file=out)
     print("|---|---|---|---|---|---|---|---|", file=out)
     rows = [(k, [c for c in cases if c["kind"] == k]) for k in kinds]
@@ -336,7 +337,7 @@ def table(cases, out=sys.stdout):
         conf = {x: sum(c["confidence"] == x for c in sel) for x in ("high", "medium", "low")}
         wrong = {x: sum(c["confidence"] == x and c["keys"][0] != c["key"] for c in sel) for x in ("high", "medium")}
         base = sum(c["baseline"] for c in sel)
-        med = statistics.median(c["micros"] for c in sel)
+        med = statistics.median(c["guess_micros"] for c in sel)
         bold = (lambda s: f"**{s}**") if kind == "**all**" else (lambda s: s)
         print(f"| {kind} | {n} | {bold(pct(top1, n))} | {pct(top3, n)} | {conf['high']} / {conf['medium']} / {conf['low']} "
               f"| {wrong['high']} / {wrong['medium']} | {pct(base, n)} | {med:.0f} |", file=out)
@@ -345,9 +346,10 @@ def table(cases, out=sys.stdout):
         high = sum(c["confidence"] == "high" for c in randoms)
         medium = sum(c["confidence"] == "medium" for c in randoms)
         print(f"\nRandom files (1 B to 64 KiB): {len(randoms)}; high: {high}; medium: {medium}.", file=out)
-    times = sorted(c["micros"] for c in cases)
-    print(f"Time per file (open, read the prefix, guess; one process): median {statistics.median(times):.0f} µs, "
-          f"99th percentile {times[int(len(times) * 0.99)]:.0f} µs, max {times[-1]:.0f} µs.", file=out)
+    for name, field in (("guess alone", "guess_micros"), ("open, read the prefix and guess", "micros")):
+        times = sorted(c[field] for c in cases)
+        print(f"Time per file, {name}: median {statistics.median(times):.0f} µs, "
+              f"99th percentile {times[int(len(times) * 0.99)]:.0f} µs, max {times[-1]:.0f} µs.", file=out)
 
 
 def main():
@@ -361,14 +363,26 @@ def main():
     parser.add_argument("--random", type=int, default=2000, help="random files, half of them in each half")
     parser.add_argument("--dump", help="write every case and its answer here, one JSON object a line")
     parser.add_argument("--misses", action="store_true", help="list the wrong answers of the measuring half")
+    parser.add_argument("--keep", help="keep the encoded corpus in this folder, or reuse it if it is there")
     args = parser.parse_args()
     rng = random.Random(args.seed)
-    scratch = tempfile.mkdtemp(prefix="key-guess-corpus-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
-    try:
-        cases = build_cases(rng, scratch, args.random)
+    manifest = args.keep and os.path.join(args.keep, "manifest.json")
+    if manifest and os.path.exists(manifest):
+        with open(manifest) as f:
+            cases = json.load(f)
         run_batch(args.batch, cases)
-    finally:
-        shutil.rmtree(scratch)
+    else:
+        scratch = args.keep or tempfile.mkdtemp(prefix="key-guess-corpus-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+        os.makedirs(scratch, exist_ok=True)
+        try:
+            cases = build_cases(rng, scratch, args.random)
+            if manifest:
+                with open(manifest, "w") as f:
+                    json.dump(cases, f)
+            run_batch(args.batch, cases)
+        finally:
+            if not args.keep:
+                shutil.rmtree(scratch)
     if args.dump:
         with open(args.dump, "w") as f:
             for c in cases:

@@ -191,19 +191,20 @@ TEST(FileSignaturesTest, BoundsCheckNeverWraps) {
   }
 }
 
-// The key guess applies the same limits to every key's reading.
-TEST(GuessKeyTest, TextExactlyAtTheHighByteLimitIsText) {
+// 8-bit text is judged by the letters of its code page, not by a share of
+// high bytes: at 30 % and past it (where a fixed limit once cut it off) the
+// key is found and named text.
+TEST(GuessKeyTest, EightBitTextAtAndPastThirtyPercentHighBytesIsText) {
   std::string text;
   for (int i = 0; i < 100; ++i) text += "d\xE9j\xE0 caf\xE9 ";  // 3 of 10 bytes high
   ASSERT_EQ(text.size(), 1000u);
-  auto ranking = Guess(Xored(text, 0x5A));
-  EXPECT_EQ(ranking[0].key, 0x5A) << Describe(ranking);
-  EXPECT_EQ(ranking[0].what, "text (8-bit character set)") << Describe(ranking);
-  text[5] = '\xE9';  // one more
-  ranking = Guess(Xored(text, 0x5A));
-  const auto it = std::find_if(ranking.begin(), ranking.end(), [](const KeyCandidate& c) { return c.key == 0x5A; });
-  ASSERT_NE(it, ranking.end());
-  EXPECT_EQ(it->what.find("text"), std::string::npos) << Describe(ranking);
+  for (const int extra : {0, 1, 50}) {
+    std::string t = text;
+    for (int i = 0; i < extra; ++i) t[static_cast<std::size_t>(5 + 10 * i)] = '\xE9';
+    const auto ranking = Guess(Xored(t, 0x5A));
+    EXPECT_EQ(ranking[0].key, 0x5A) << extra << ": " << Describe(ranking);
+    EXPECT_NE(ranking[0].what.find("text"), std::string::npos) << extra << ": " << Describe(ranking);
+  }
 }
 
 class GuessKeyOfFileTest : public ::testing::Test {
