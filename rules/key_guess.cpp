@@ -20,25 +20,29 @@ namespace {
 using detail::TextEncoding;
 using detail::kTextModels;
 
-// Thresholds; docs/key-guess.md tells how each was derived from the deriving
-// half of the benchmark's corpus (bench/key_guess_corpus.py).
+// Thresholds. The confidence ones come from bench/derive_key_guess_thresholds.py
+// on the deriving half of the benchmark's corpus (bench/key_guess_corpus.py);
+// docs/key-guess.md has the rule and the figures.
 //
 // A text candidate must read like text: mean log-likelihood per byte under its
-// best text model.
+// best text model (the corpus's right readings: -2.5 to -5.5).
 constexpr double kTextMinMeanLog = -6.0;
-// A text answer is high when it leads the next key by this many nats in all
-// and the prefix has at least kMinBytesForHigh bytes; medium from kTextMediumMargin.
-constexpr double kTextHighMargin = 40;
-constexpr double kTextMediumMargin = 8;
+// A text answer is high from 64 bytes when it leads the next key by 105.5
+// nats, twice the largest lead of a wrong answer (a random 29-byte file); no
+// answer of 64 bytes or more was wrong. Medium from 32 bytes and 27 nats, one
+// and a half times the largest wrong lead from 32 bytes on.
+constexpr double kTextHighMargin = 105.5;
+constexpr double kTextMediumMargin = 27.0;
 constexpr std::size_t kMinBytesForHigh = 64;
 constexpr std::size_t kMinBytesForMedium = 32;
 // The blanks rule of the text models applies from this many bytes on; the
 // general ASCII model's share, in thousandths, for readings with high bytes.
 constexpr std::size_t kMinBytesForSeparatorRule = 48;
 constexpr unsigned kAsciiMinSeparatorsPerMille = 30;
-// The byte-statistics ranking is medium when the best key leads the next by
-// this many times sqrt(n) nats, from this many bytes on.
-constexpr double kBinaryMarginPerRootByte = 3.5;
+// The byte-statistics ranking is medium, never high, from 64 bytes when the
+// best key leads the next by 2.82 sqrt(n) nats, twice the largest lead of a
+// wrong answer (cut compressed data, random files).
+constexpr double kBinaryMarginPerRootByte = 2.82;
 constexpr std::size_t kMinBytesForStatistics = 64;
 // MPEG audio frames count as a signature when this many follow each other
 // and the chain reaches the end of the prefix.
@@ -228,6 +232,7 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     std::array<int, 5> formed{-1, -1, -1, -1, -1};  // per multi-byte encoding: unknown, no, yes
     std::size_t chosen = kModels;
     for (const std::size_t m : byScore) {
+      if (c.scores[m] == kNone) break;  // the rest are ruled out by their blanks
       const TextEncoding encoding = m < kTextModels.size() ? kTextModels[m].encoding : TextEncoding::kSingleByte;
       if (encoding == TextEncoding::kSingleByte) {
         chosen = m;
@@ -244,6 +249,7 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
         break;
       }
     }
+    if (chosen == kModels) continue;  // no model whose encoding the reading obeys
     KeyEvidence& e = evidence[c.key];
     e.text = true;
     e.textScore = c.scores[chosen];
