@@ -27,12 +27,12 @@ using detail::kTextModels;
 // A text candidate must read like text: mean log-likelihood per byte under its
 // best text model (the corpus's right readings: -2.5 to -5.5).
 constexpr double kTextMinMeanLog = -6.0;
-// A text answer is high from 64 bytes when it leads the next key by 105.5
-// nats, twice the largest lead of a wrong answer (a random 29-byte file); no
-// answer of 64 bytes or more was wrong. Medium from 32 bytes and 27 nats, one
-// and a half times the largest wrong lead from 32 bytes on.
-constexpr double kTextHighMargin = 105.5;
-constexpr double kTextMediumMargin = 27.0;
+// A text answer is high from 64 bytes when it leads the next key by 98 nats,
+// twice the largest lead of a wrong answer (a random 49-byte file read as
+// text under one key alone); no answer of 64 bytes or more was wrong. Medium
+// from 32 bytes and 73.5 nats, one and a half times that lead.
+constexpr double kTextHighMargin = 98.0;
+constexpr double kTextMediumMargin = 73.5;
 constexpr std::size_t kMinBytesForHigh = 64;
 constexpr std::size_t kMinBytesForMedium = 32;
 // The blanks rule of the text models applies from this many bytes on; the
@@ -267,7 +267,7 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
 
 // UTF-16 without a byte-order mark. Text in any script has separators (a
 // blank, a line end, a tab, or in CJK the ideographic blank, comma and full
-// stop), at least one unit in fifty as LooksLikeUtf16 requires; a unit is a
+// stop), at least one unit in 25 as LooksLikeUtf16 requires; a unit is a
 // separator under one key at most, which its two bytes name. So one pass
 // counts, for every key, the units that would be separators, and only keys
 // with enough of them are read in full. A reading is scored by the text
@@ -286,7 +286,7 @@ void FindUtf16(std::span<const std::uint8_t> prefix, std::array<KeyEvidence, 256
     }
     for (unsigned k = 0; k < 256; ++k) {
       const auto key = static_cast<std::uint8_t>(k);
-      if (separatorsUnder[key] * 50 < units || evidence[key].signature) continue;
+      if (separatorsUnder[key] * 25 < units || separatorsUnder[key] < 2 || evidence[key].signature) continue;
       if (!LooksLikeUtf16(prefix, key, littleEndian)) continue;
       ModelRow sums{};
       for (std::size_t i = 0; i < units; ++i) {
@@ -397,9 +397,12 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
     for (std::size_t i = 0; i < out.ranking.size() && evidence[order[i]].tier() == kSignatureTier; ++i)
       out.ranking[i].confidence = several ? GuessConfidence::kMedium : GuessConfidence::kHigh;
   } else if (best.tier() == kTextTier) {
-    // Against the next text reading; a key alone in reading as text leads by
-    // what its text model says over the binary model's best key.
-    out.margin = next.tier() == kTextTier ? best.textScore - next.textScore : best.textScore - best.binaryScore;
+    // Against the next text reading. A key alone in reading as text is
+    // credited a lead of one nat per byte: its evidence is the structure that
+    // every other key breaks, which grows with the length (the models' scores
+    // are not comparable with the binary model's, which likes the zeros of
+    // UTF-16 better than any text model).
+    out.margin = next.tier() == kTextTier ? best.textScore - next.textScore : nd;
     out.meanLog = best.textScore / nd;
     if (out.margin >= kTextHighMargin && n >= kMinBytesForHigh) {
       out.ranking[0].confidence = GuessConfidence::kHigh;

@@ -104,15 +104,23 @@ bool LooksLikeUtf16(std::span<const std::uint8_t> prefix, std::uint8_t key, bool
       if (++bad * 100 > units) return false;
     }
     if (u == ' ' || u == '\n' || u == '\t' || u == 0x3000 || u == 0x3001 || u == 0x3002 || u == 0xFF0C) ++separators;
-    ++blocks[u >> 8];
+    // The CJK ideographs and the Hangul syllables each fill dozens of blocks
+    // with one script; they count as one.
+    const std::uint32_t block = u >> 8;
+    ++blocks[block >= 0x4E && block <= 0x9F ? 0x4E : block >= 0xAC && block <= 0xD7 ? 0xAC : block];
     ++lows[u & 0xFF];
   }
   if (*std::max_element(lows.begin(), lows.end()) * 2 > units) return false;
+  // Three in four units in four blocks: a script, its punctuation and ASCII
+  // (random units reach a third, nearly all of it in the CJK block).
   std::array<std::uint32_t, 256> sorted = blocks;
-  std::partial_sort(sorted.begin(), sorted.begin() + 8, sorted.end(), std::greater<>());
+  std::partial_sort(sorted.begin(), sorted.begin() + 4, sorted.end(), std::greater<>());
   std::size_t top = 0;
-  for (int i = 0; i < 8; ++i) top += sorted[static_cast<std::size_t>(i)];
-  return bad * 100 <= units && top * 2 >= units && separators * 50 >= units;
+  for (int i = 0; i < 4; ++i) top += sorted[static_cast<std::size_t>(i)];
+  // One separator in 25 units, and two at least: by chance one unit in 32 is
+  // a separator under some key, so a short stretch of random units meets a
+  // lower share under one key or another.
+  return bad * 100 <= units && top * 4 >= units * 3 && separators * 25 >= units && separators >= 2;
 }
 
 std::size_t MpegFrameLength(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {

@@ -23,8 +23,9 @@ bool IsWellFormed(std::span<const std::uint8_t> prefix, std::uint8_t key, MultiB
 bool MayBeUtf8(const ByteCounts& counts, std::uint8_t key);
 
 // True when prefix ^ key reads as UTF-16 text without a byte-order mark:
-// units that are not controls, most of them in a few 256-character blocks,
-// with separators, and with varied low bytes (which tells the byte order).
+// units that are not controls, three in four of them in four 256-character
+// blocks (the CJK ideographs and the Hangul syllables count as one block each),
+// with separators (one unit in 25), and with varied low bytes (which tells the byte order).
 bool LooksLikeUtf16(std::span<const std::uint8_t> prefix, std::uint8_t key, bool littleEndian);
 
 // The frame length of an MPEG audio header whose first byte is FF, from its

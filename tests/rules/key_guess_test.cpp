@@ -119,6 +119,32 @@ TEST(GuessKeyTest, ShortTextIsNeverHigh) {
   }
 }
 
+// A few bytes of text read as text under many keys: below 32 bytes no text
+// answer is confident, below 64 none is high, whatever the script.
+TEST(GuessKeyTest, ShortTextIsLowBelowThirtyTwoBytesAndNeverHigh) {
+  namespace fb = testsupport::fixturebytes;
+  struct Row {
+    std::string bytes;
+    GuessConfidence best;  // the most the guess may say
+  };
+  for (const Row& row : std::initializer_list<Row>{
+           {"ok", GuessConfidence::kLow},
+           {"Hello, world!\n", GuessConfidence::kLow},
+           {fb::RussianText().substr(0, 20), GuessConfidence::kLow},
+           {fb::ChineseText().substr(0, 30), GuessConfidence::kLow},
+           {fb::DigitTable().substr(0, 31), GuessConfidence::kLow},
+           {fb::Utf16(fb::GreekText(), true).substr(0, 30), GuessConfidence::kLow},
+           {fb::RussianText().substr(0, 62), GuessConfidence::kMedium},
+           {fb::EnglishText().substr(0, 63), GuessConfidence::kMedium},
+       }) {
+    for (const unsigned char key : testsupport::GuessFixtureKeys()) {
+      const auto ranking = Guess(Xored(row.bytes, key));
+      EXPECT_GE(static_cast<int>(ranking[0].confidence), static_cast<int>(row.best))
+          << row.bytes.size() << " bytes ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
+    }
+  }
+}
+
 TEST(GuessKeyTest, PeHeaderOffsetNearTheTopOfTheAddressSpaceIsNoPeHeader) {
   // e_lfanew comes from the data; on a 32-bit build 0xFFFFFFFD + 4 wraps to 1
   // and a sum-based check would read far outside the prefix.
