@@ -27,12 +27,12 @@ using detail::kTextModels;
 // A text candidate must read like text: mean log-likelihood per byte under its
 // best text model (the corpus's right readings: -2.5 to -5.5).
 constexpr double kTextMinMeanLog = -6.0;
-// A text answer is high from 64 bytes when it leads the next key by 98 nats,
-// twice the largest lead of a wrong answer (a random 49-byte file read as
-// text under one key alone); no answer of 64 bytes or more was wrong. Medium
-// from 32 bytes and 73.5 nats, one and a half times that lead.
-constexpr double kTextHighMargin = 98.0;
-constexpr double kTextMediumMargin = 73.5;
+// A text answer is high from 64 bytes when it leads the next key by 110
+// nats, twice the largest lead of a wrong answer (a random 55-byte file read
+// as text under one key alone); no answer of 64 bytes or more was wrong.
+// Medium from 32 bytes and 82.5 nats, one and a half times that lead.
+constexpr double kTextHighMargin = 110.0;
+constexpr double kTextMediumMargin = 82.5;
 constexpr std::size_t kMinBytesForHigh = 64;
 constexpr std::size_t kMinBytesForMedium = 32;
 // The blanks rule of the text models applies from this many bytes on; the
@@ -40,9 +40,9 @@ constexpr std::size_t kMinBytesForMedium = 32;
 constexpr std::size_t kMinBytesForSeparatorRule = 48;
 constexpr unsigned kAsciiMinSeparatorsPerMille = 30;
 // The byte-statistics ranking is medium, never high, from 64 bytes when the
-// best key leads the next by 2.82 sqrt(n) nats, twice the largest lead of a
-// wrong answer (cut compressed data, random files).
-constexpr double kBinaryMarginPerRootByte = 2.82;
+// best key leads the next by 11.23 sqrt(n) nats, twice the largest lead of a
+// wrong answer (gzip data with its first 16 bytes cut).
+constexpr double kBinaryMarginPerRootByte = 11.23;
 constexpr std::size_t kMinBytesForStatistics = 64;
 // MPEG audio frames count as a signature when this many follow each other
 // and the chain reaches the end of the prefix.

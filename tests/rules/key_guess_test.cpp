@@ -145,6 +145,18 @@ TEST(GuessKeyTest, ShortTextIsLowBelowThirtyTwoBytesAndNeverHigh) {
   }
 }
 
+// "fLaC" alone is four bytes that random data starts with, under some key,
+// once in 2^24 files (the benchmark's random files met it): the STREAMINFO
+// block that must follow is checked too.
+TEST(GuessKeyTest, FlacMagicWithoutItsStreamInfoBlockIsNoFlac) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    const std::string bytes = "fLaC" + testsupport::RandomBytes(2000, seed);
+    const auto ranking = Guess(Xored(bytes, 0x80));
+    EXPECT_EQ(ranking[0].what.find("FLAC"), std::string::npos) << Describe(ranking);
+    EXPECT_NE(ranking[0].confidence, GuessConfidence::kHigh) << Describe(ranking);
+  }
+}
+
 TEST(GuessKeyTest, PeHeaderOffsetNearTheTopOfTheAddressSpaceIsNoPeHeader) {
   // e_lfanew comes from the data; on a 32-bit build 0xFFFFFFFD + 4 wraps to 1
   // and a sum-based check would read far outside the prefix.

@@ -305,6 +305,12 @@ inline std::vector<GuessFixture> GuessFixtures() {
   f.push_back({"greek-utf16be.txt", Utf16(GreekText(), false), "UTF-16BE text (no byte-order mark)"});
   f.push_back({"log.csv", DigitTable(), "ASCII text"});
   f.push_back({"sound.mp3", MpegFrames(), "MPEG audio"});
+  // STREAMINFO, the last metadata block: 34 bytes (block sizes, frame sizes,
+  // 44.1 kHz stereo 16-bit, the sample count, the MD5 of the sound).
+  f.push_back({"sound.flac",
+               std::string("fLaC\x80\0\0\x22\x10\0\x10\0\0\0\x0E\0\x2A\x5B\x0A\xC4\x42\xF0\0\x01\x58\x88", 26) +
+                   RandomBytes(16, 50) + RandomBytes(2000, 51),
+               "FLAC"});
   return f;
 }
 
