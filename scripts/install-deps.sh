@@ -8,7 +8,7 @@ packages=(
   build-essential cmake
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools xvfb xauth fonts-liberation
-  openbox xdotool x11-utils imagemagick
+  openbox xdotool x11-utils libxtst6 imagemagick
   strace time python3
   libacl1-dev acl
   clang libclang-rt-14-dev

@@ -110,7 +110,9 @@ TEST_F(CliGuessTest, NoConfidentGuessStillListsTheRankingAndSaysSo) {
 }
 
 TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
-  fs::create_directory(dir_ / "folder");
+  // A folder whose name holds a control sequence: its message is escaped too.
+  const fs::path folder = dir_ / "fold\x1b[1mer";
+  fs::create_directory(folder);
   const std::string source = Encoded("x.bin", "abc");
   // Terminal control sequences in a name reach the terminal escaped.
   const std::string hostile = (dir_ / "gone\x1b]0;owned\x07\x1b[2J.bin").string();
@@ -123,7 +125,7 @@ TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
   const std::vector<Case> cases = {
       {{"--guess", (dir_ / "missing.bin").string()}, 1,
        "CreateFile error: No such file or directory: " + (dir_ / "missing.bin").string() + "\n"},
-      {{"--guess", (dir_ / "folder").string()}, 1, "CreateFile error: "},
+      {{"--guess", folder.string()}, 1, "CreateFile error: Is a directory: " + (dir_ / "fold\\x1b[1mer").string() + "\n"},
       {{"--guess", hostile}, 1, "CreateFile error: No such file or directory: " + hostileShown + "\n"},
       {{"--guess", source, "5A"}, 2, "KEY excludes --guess\n"},
       {{"--guess", source, "-o", "out"}, 2, "--output excludes --guess\n"},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs the real xordecode-cli executable and checks what a user sees.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -54,11 +55,24 @@ std::string ProgramOf(pid_t pid) {
   return name;
 }
 
-// Polls until pid is blocked in one of calls, running program when one is
-// named (a wrapper execs it under the same pid); false after 10 s.
+// True when pid sleeps where only another program can wake it (a pipe's or
+// FIFO's partner, a poll on them), not in a passing wait such as a disk read.
+bool WaitsForAPartner(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  in >> where;
+  for (const char* partnerWait : {"poll_schedule_timeout", "do_select", "pipe_read", "pipe_write", "wait_for_partner"})
+    if (where.rfind(partnerWait, 0) == 0) return true;
+  return false;
+}
+
+// Polls until pid is blocked in one of calls, waiting for a partner, running
+// program when one is named (a wrapper execs it under the same pid); false
+// after 10 s.
 bool WaitUntilBlockedIn(pid_t pid, const std::set<long>& calls, const std::string& program = {}) {
   for (int i = 0; i < 2000; ++i) {
-    if ((program.empty() || ProgramOf(pid) == program) && calls.count(BlockedSyscall(pid)) != 0) return true;
+    if ((program.empty() || ProgramOf(pid) == program) && calls.count(BlockedSyscall(pid)) != 0 && WaitsForAPartner(pid))
+      return true;
     ::usleep(5000);
   }
   return false;
@@ -144,16 +158,41 @@ class CliTest : public ::testing::Test {
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t tracer = SpawnIn(dir_ / "a", argv, in);
     ::close(in);
-    const pid_t cli = TracedCli(tracer);
-    if (cli <= 0 || !WaitUntilHeldByStrace(cli)) {
+    heldCli_ = TracedCli(tracer);
+    if (heldCli_ <= 0 || !WaitUntilHeldByStrace(heldCli_)) {
       if (tracer > 0) Collect(dir_ / "a", tracer);
       return -1;
     }
     return tracer;
   }
 
+  // Runs meanwhile (another program's doing) while a decode is held by
+  // strace: start(delayUs) starts it held for delayUs and returns strace's
+  // pid (-1 when it never got there). A loaded machine may outlast a hold,
+  // so an attempt whose hold ended before meanwhile did is made again with a
+  // longer hold, arrange() setting the files up afresh first; when even the
+  // longest hold was too short the test fails. Returns the held decode's result.
+  ProcessResult WhileHeld(const std::function<void()>& arrange, const std::function<pid_t(int delayUs)>& start,
+                          const std::function<void()>& meanwhile) {
+    for (const int delayUs : {1500000, 4000000, 12000000}) {
+      arrange();
+      const pid_t tracer = start(delayUs);
+      if (tracer <= 0) {
+        ADD_FAILURE() << "the decode was never held";
+        return {};
+      }
+      meanwhile();
+      const bool stillHeld = StateOf(heldCli_) == 't';
+      ProcessResult held = Collect(dir_ / "a", tracer);
+      if (stillHeld) return held;
+    }
+    ADD_FAILURE() << "every hold ended before the other program was done: the race was not tested";
+    return {};
+  }
+
   testsupport::TempDir dir_;
   const std::string original_ = testsupport::RandomBytes(100000);
+  pid_t heldCli_ = -1;  // the decode StartHeldDecode started
 };
 
 TEST_F(CliTest, DecodesIntoDecodePlusExtensionInTheCurrentDirectory) {
@@ -272,6 +311,14 @@ TEST_F(CliTest, HelpAndVersionSucceed) {
                          "\nCopyright (c) 2026 The xordecode authors\nLicence: MIT License\n");
 }
 
+// Runs argv on a file system without unnamed files, as far as the program
+// can tell: the named temporary-file branch.
+std::vector<std::string> WithoutUnnamedFiles(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"env", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES,
+                             "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+  return argv;
+}
+
 // A real read error from the kernel's side, injected by strace into the
 // second read of the source only.
 TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
@@ -280,13 +327,20 @@ TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
   WriteBytes(dir_ / "decode.JPG", "old");
   // LeakSanitizer cannot run under ptrace; the sanitizer build would abort.
   ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  ProcessResult run = RunIn(dir_.path(), {"strace", "-o", "/dev/null", "-P", source(), "-e", "trace=read", "-e",
-                                "inject=read:error=EIO:when=2", XORDECODE_CLI, "5A", source()});
-  if (run.err.rfind("strace: ", 0) == 0) GTEST_SKIP() << "strace cannot trace here: " << run.err;
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "ReadFile error: Input/output error: " + source() + "\n");
-  EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old");
-  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+  // Both kinds of replacement; only a named one could be left behind.
+  for (const bool named : {false, true}) {
+    std::vector<std::string> cli = {XORDECODE_CLI, "5A", source()};
+    if (named) cli = WithoutUnnamedFiles(cli);
+    std::vector<std::string> args = {"strace", "-f", "-o", "/dev/null", "-P", source(), "-e", "trace=read", "-e",
+                                     "inject=read:error=EIO:when=2"};
+    args.insert(args.end(), cli.begin(), cli.end());
+    ProcessResult run = RunIn(dir_.path(), args);
+    if (run.err.rfind("strace: ", 0) == 0) GTEST_SKIP() << "strace cannot trace here: " << run.err;
+    EXPECT_EQ(run.exitCode, 1) << named;
+    EXPECT_EQ(run.err, "ReadFile error: Input/output error: " + source() + "\n") << named;
+    EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old") << named;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << named;
+  }
 }
 
 
@@ -298,8 +352,11 @@ enum class Waiting { kReadingAPipe, kOpeningAFifo, kWritingAFullPipe };
 struct SignalCase {
   Waiting where;
   int signal;
+  bool namedTemporary = false;  // on a file system without unnamed files: the cleanup must remove it
 };
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << static_cast<int>(c.where) << "/" << c.signal; }
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << static_cast<int>(c.where) << "/" << c.signal << (c.namedTemporary ? "/named" : "");
+}
 
 class CliSignalTest : public CliTest, public ::testing::WithParamInterface<SignalCase> {};
 
@@ -317,6 +374,7 @@ TEST_P(CliSignalTest, SignalEndsTheDecodeWhereverItWaitsAndKeepsTheOldOutput) {
     ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
     args[2] = "-";
   }
+  if (c.namedTemporary) args = WithoutUnnamedFiles(args);
   pid_t pid = SpawnIn(dir_.path(), args, input[0], output[1]);
   ::close(input[0]);
   if (output[1] >= 0) ::close(output[1]);
@@ -328,7 +386,6 @@ TEST_P(CliSignalTest, SignalEndsTheDecodeWhereverItWaitsAndKeepsTheOldOutput) {
     ASSERT_EQ(::write(input[1], chunk.data(), chunk.size()), 128 << 10);
   }
   EXPECT_TRUE(WaitUntilBlockedIn(pid, kWaitingCalls)) << "never waited";
-  ::usleep(50000);  // settled in its wait, not just passing through
   ::kill(pid, c.signal);
 
   ProcessResult run = Collect(dir_.path(), pid, 5);
@@ -347,6 +404,9 @@ INSTANTIATE_TEST_SUITE_P(EveryWait, CliSignalTest,
                          ::testing::Values(SignalCase{Waiting::kReadingAPipe, SIGINT},
                                            SignalCase{Waiting::kReadingAPipe, SIGTERM},
                                            SignalCase{Waiting::kReadingAPipe, SIGHUP},
+                                           SignalCase{Waiting::kReadingAPipe, SIGINT, true},
+                                           SignalCase{Waiting::kReadingAPipe, SIGTERM, true},
+                                           SignalCase{Waiting::kReadingAPipe, SIGHUP, true},
                                            SignalCase{Waiting::kOpeningAFifo, SIGINT},
                                            SignalCase{Waiting::kOpeningAFifo, SIGTERM},
                                            SignalCase{Waiting::kWritingAFullPipe, SIGINT},
@@ -435,14 +495,6 @@ TEST_F(CliTest, CtrlCStopsAShellLoopOverDecodes) {
   EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
 }
 
-// Runs argv on a file system without unnamed files, as far as the program
-// can tell: the named temporary-file branch.
-std::vector<std::string> WithoutUnnamedFiles(std::vector<std::string> argv) {
-  argv.insert(argv.begin(), {"env", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES,
-                             "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
-  return argv;
-}
-
 // SIGKILL cannot be handled: the replacement must not exist under any name
 // until it is complete, or the next decode into the folder removes it. Both
 // the unnamed file and the named fallback are checked.
@@ -460,7 +512,6 @@ TEST_F(CliTest, KilledDecodeLeavesNoTemporaryFileAndTheOldOutput) {
     ASSERT_EQ(::write(input[1], chunk.data(), chunk.size()), 1 << 20);
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(WaitUntilBlockedIn(pid, kWaitingCalls, "xordecode-cli"));
-    ::usleep(50000);
     if (namedFallback) {
       EXPECT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the fallback was not taken";
     }
@@ -489,16 +540,23 @@ TEST_F(CliTest, DecodeLeavesTheTemporaryFileOfARunningDecodeAlone) {
   WriteBytes(dir_ / "other.JPG", original_);  // the source itself is held by the first
   for (const bool namedFallback : {true, false}) {
     const std::vector<std::string> preload = {"-E", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES};
-    const pid_t running = StartHeldDecode(namedFallback ? "fsync" : "renameat", 3000000, {},
-                                          {"-o", "../first.bin", "5A", source()}, {}, {},
-                                          namedFallback ? preload : std::vector<std::string>{});
-    ASSERT_GT(running, 0);
-    ASSERT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "no named temporary file";
-    ProcessResult second = Cli({"-o", "second.bin", "33", (dir_ / "other.JPG").string()});
-    EXPECT_EQ(StateOf(TracedCli(running)), 't') << "the second decode outlasted the hold";
+    std::size_t namedBefore = 0, namedAfter = 0;
+    ProcessResult second;
+    ProcessResult first = WhileHeld(
+        [] {},
+        [&](int delayUs) {
+          return StartHeldDecode(namedFallback ? "fsync" : "renameat", delayUs, {},
+                                 {"-o", "../first.bin", "5A", source()}, {}, {},
+                                 namedFallback ? preload : std::vector<std::string>{});
+        },
+        [&] {
+          namedBefore = testsupport::TemporaryFilesIn(dir_.path()).size();
+          second = Cli({"-o", "second.bin", "33", (dir_ / "other.JPG").string()});
+          namedAfter = testsupport::TemporaryFilesIn(dir_.path()).size();
+        });
+    ASSERT_EQ(namedBefore, 1u) << "no named temporary file";
     EXPECT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the running decode's file was removed";
-    ProcessResult first = Collect(dir_ / "a", running);
+    EXPECT_EQ(namedAfter, 1u) << "the running decode's file was removed";
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_TRUE(ReadBytes(dir_ / "first.bin") == Xored(original_, 0x5A)) << namedFallback;
     EXPECT_TRUE(ReadBytes(dir_ / "second.bin") == Xored(original_, 0x33)) << namedFallback;
@@ -547,11 +605,10 @@ TEST_F(CliTest, FileStaysHeldUntilTheDecodedOutputIsInPlace) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   const std::string original = testsupport::RandomBytes(1 << 20);
-  WriteBytes(dir_ / "decode.bin", original);
-  const pid_t slow = StartHeldInPlaceDecode("fsync", 1500000);
-  ASSERT_GT(slow, 0);
-  ProcessResult second = Cli({"5A", "decode.bin"});
-  ProcessResult first = Collect(dir_ / "a", slow);
+  ProcessResult second;
+  ProcessResult first = WhileHeld([&] { WriteBytes(dir_ / "decode.bin", original); },
+                                  [&](int delayUs) { return StartHeldInPlaceDecode("fsync", delayUs); },
+                                  [&] { second = Cli({"5A", "decode.bin"}); });
   EXPECT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_EQ(second.err, "CreateFile error: Another program is decoding this file: " + (dir_ / "decode.bin").string() + "\n");
@@ -565,11 +622,10 @@ TEST_F(CliTest, DecodeThatLockedAReplacedFileDecodesTheCurrentOne) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   const std::string original = testsupport::RandomBytes(1 << 20);
-  WriteBytes(dir_ / "decode.bin", original);
-  const pid_t late = StartHeldInPlaceDecode("flock", 1000000);
-  ASSERT_GT(late, 0);
-  ProcessResult meanwhile = Cli({"5A", "decode.bin"});
-  ProcessResult run = Collect(dir_ / "a", late);
+  ProcessResult meanwhile;
+  ProcessResult run = WhileHeld([&] { WriteBytes(dir_ / "decode.bin", original); },
+                                [&](int delayUs) { return StartHeldInPlaceDecode("flock", delayUs); },
+                                [&] { meanwhile = Cli({"5A", "decode.bin"}); });
   EXPECT_EQ(meanwhile.exitCode, 0) << meanwhile.err;
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(ReadBytes(dir_ / "decode.bin") == original) << "an update was lost";
@@ -706,6 +762,75 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
   ::close(listening);
 }
 
+// A decode that lasts over a second shows a progress line on standard error
+// when that is a terminal (a pseudo-terminal here, read as a terminal
+// window would show it) and removes it at the end; elsewhere standard error
+// gets nothing. The source is a pipe fed piece by piece: on the terminal
+// until the line shows, elsewhere for longer than the second.
+TEST_F(CliTest, ProgressLineShowsOnATerminalOnly) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string piece = testsupport::RandomBytes(64 << 10);
+  for (const bool terminal : {true, false}) {
+    int master = -1, slave = -1;
+    if (terminal) {
+      master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(::grantpt(master), 0);
+      ASSERT_EQ(::unlockpt(master), 0);
+      slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(slave, 0);
+    }
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    const pid_t pid = SpawnIn(dir_.path(), {XORDECODE_CLI, "-o", "out.bin", "5A", "-"}, input[0], -1, {.stderrFd = slave});
+    ::close(input[0]);
+    if (slave >= 0) ::close(slave);
+    ASSERT_GT(pid, 0);
+    // What the terminal received so far, waiting up to timeoutMs for more.
+    std::string shown;
+    const auto readTerminal = [&](int timeoutMs) {
+      pollfd ready{master, POLLIN, 0};
+      char buffer[4096];
+      while (::poll(&ready, 1, timeoutMs) > 0) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // EIO once the program's end of it is closed
+        shown.append(buffer, static_cast<std::size_t>(n));
+        timeoutMs = 0;
+      }
+    };
+    std::string fed;
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    while (elapsed() < std::chrono::seconds(20)) {
+      ASSERT_EQ(::write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      fed += piece;
+      if (terminal) {
+        readTerminal(50);
+        if (shown.find(" MiB") != std::string::npos) break;
+      } else {
+        if (elapsed() > std::chrono::milliseconds(1500)) break;
+        ::usleep(50000);  // the pace of the source, not a wait for an event
+      }
+    }
+    ::close(input[1]);
+    ProcessResult run = Collect(dir_.path(), pid, 10);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(dir_ / "out.bin") == Xored(fed, 0x5A)) << terminal;
+    if (terminal) {
+      readTerminal(1000);
+      ::close(master);
+      EXPECT_NE(shown.find("\r\033[K"), std::string::npos) << "no progress line";
+      EXPECT_NE(shown.find(" MiB"), std::string::npos) << "no progress line";
+      const std::string clear = "\r\033[K";
+      EXPECT_TRUE(shown.size() >= clear.size() && shown.compare(shown.size() - clear.size(), clear.size(), clear) == 0)
+          << "the line was left on the terminal";
+    } else {
+      EXPECT_GT(elapsed(), std::chrono::seconds(1));
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
 TEST_F(CliTest, ControlCharactersOfTheKeyAreShownEscaped) {
   ProcessResult run = Cli({"\x1b[2J\x07", source()});
   EXPECT_EQ(run.exitCode, 1);
@@ -798,13 +923,13 @@ TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
   for (const ConcurrentChange& c : cases) {
     for (bool watched : {true, false}) {
       if (!watched && !c.seenWithoutWatch) continue;
-      WriteBytes(dir_ / "decode.bin", original);
-      const pid_t decode = StartHeldDecode("fsetxattr", 2000000, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
-                                           watched ? "" : "inotify_init1", watched ? "" : "EMFILE");
-      ASSERT_GT(decode, 0) << c.name;
-      c.change(dir_.path());
-      EXPECT_EQ(StateOf(TracedCli(decode)), 't') << c.name << ": the change outlasted the hold";
-      ProcessResult run = Collect(dir_ / "a", decode);
+      ProcessResult run = WhileHeld(
+          [&] { WriteBytes(dir_ / "decode.bin", original); },
+          [&](int delayUs) {
+            return StartHeldDecode("fsetxattr", delayUs, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
+                                   watched ? "" : "inotify_init1", watched ? "" : "EMFILE");
+          },
+          [&] { c.change(dir_.path()); });
       EXPECT_EQ(run.exitCode, 1) << c.name << (watched ? "" : ", unwatched");
       EXPECT_EQ(run.err, "ReadFile error: The file changed while it was read: " + (dir_ / "a/../decode.bin").string() + "\n")
           << c.name << (watched ? "" : ", unwatched");
@@ -847,17 +972,22 @@ TEST_F(CliTest, SourceReplacedOverAndOverIsNotTakenForAnotherDecode) {
 TEST_F(CliTest, OutputFolderSwappedForALinkMeanwhileRedirectsNothing) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  fs::create_directories(dir_ / "out");
-  fs::create_directories(dir_ / "victim");
-  WriteBytes(dir_ / "out" / "decode.JPG", "old");
-  WriteBytes(dir_ / "victim" / "decode.JPG", "precious");
-  ASSERT_EQ(::chmod((dir_ / "victim" / "decode.JPG").c_str(), 0600), 0);
-  const pid_t decode = StartHeldDecode("read", 1000000, source(), {"-o", "../out/decode.JPG", "5A", source()});
-  ASSERT_GT(decode, 0);
-  fs::rename(dir_ / "out", dir_ / "out.resolved");
-  fs::create_directory_symlink("victim", dir_ / "out");
-  EXPECT_EQ(StateOf(TracedCli(decode)), 't') << "the swap outlasted the hold";
-  ProcessResult run = Collect(dir_ / "a", decode);
+  ProcessResult run = WhileHeld(
+      [&] {
+        fs::remove(dir_ / "out");
+        fs::remove_all(dir_ / "out.resolved");
+        fs::remove_all(dir_ / "victim");
+        fs::create_directories(dir_ / "out");
+        fs::create_directories(dir_ / "victim");
+        WriteBytes(dir_ / "out" / "decode.JPG", "old");
+        WriteBytes(dir_ / "victim" / "decode.JPG", "precious");
+        ASSERT_EQ(::chmod((dir_ / "victim" / "decode.JPG").c_str(), 0600), 0);
+      },
+      [&](int delayUs) { return StartHeldDecode("read", delayUs, source(), {"-o", "../out/decode.JPG", "5A", source()}); },
+      [&] {
+        fs::rename(dir_ / "out", dir_ / "out.resolved");
+        fs::create_directory_symlink("victim", dir_ / "out");
+      });
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(ReadBytes(dir_ / "victim" / "decode.JPG") == "precious");
   EXPECT_EQ(fs::status(dir_ / "victim" / "decode.JPG").permissions(), fs::perms::owner_read | fs::perms::owner_write);

@@ -1,21 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "decoding/decode_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sched.h>
-#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/file_io_test_seams.h"
 #include "rules/key_rules.h"
 #include "support/temp_dir.h"
 
@@ -43,7 +47,8 @@ class DecodeFileTest : public ::testing::Test {
   }
   void TearDown() override {
     decoding::fileio::SetFaultInjector({});
-    if (heldLock_ >= 0) ::close(heldLock_);
+    decoding::fileio::ForceNamedTemporaryFiles(false);
+    held_.Close();
     cwd_.reset();
   }
 
@@ -75,7 +80,7 @@ class DecodeFileTest : public ::testing::Test {
   std::vector<std::string> messages_;
   std::vector<std::string> paths_;  // the file each message names
   decoding::ProgressCallback progress_;
-  int heldLock_ = -1;
+  decoding::fileio::InputFile held_;  // a source held as another decode holds it
 };
 
 TEST_F(DecodeFileTest, WritesXoredCopyIntoCurrentDirectoryAndDecodingItAgainRestoresTheSource) {
@@ -125,6 +130,8 @@ TEST_F(DecodeFileTest, EmptySourceReplacesAnExistingOutputWithAnEmptyFile) {
   EXPECT_EQ(fs::file_size(workDir() / "decode.dat"), 0u);
 }
 
+#if !defined(_WIN32)
+// Modes and the process's open files: POSIX only.
 TEST_F(DecodeFileTest, NewOutputGetsTheUsualPermissionsOfANewFile) {
   WriteBytes(sourceDir() / "a.bin", "abc");
   const mode_t saved = ::umask(022);
@@ -163,6 +170,7 @@ TEST_F(DecodeFileTest, ReplacementIsNeverWiderThanTheReplacedFileWhileWritten) {
   for (unsigned mode : modesSeen) EXPECT_EQ(mode & ~0600u, 0u) << std::oct << mode;
   EXPECT_EQ(fs::status(workDir() / "decode.bin").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
+#endif
 
 TEST_F(DecodeFileTest, InvalidKeyIsRaisedBeforeTheSourceIsReadAndLeavesTheOutputAlone) {
   WriteBytes(sourceDir() / "a.bin", "abc");
@@ -179,15 +187,27 @@ TEST_F(DecodeFileTest, CancelLeavesTheOldOutputAndNoTemporaryFile) {
   WriteBytes(sourceDir() / "big.bin", testsupport::RandomBytes(3 * kDecodeBlockSize));
   WriteBytes(workDir() / "decode.bin", "previous");
   progress_ = [](std::uint64_t, std::uint64_t) { return false; };
-  EXPECT_EQ(Decode(sourceDir() / "big.bin", "5A"), DecodeStatus::kCancelled);
-  EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), "previous");
-  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+  for (const bool named : {false, true}) {
+    decoding::fileio::ForceNamedTemporaryFiles(named);
+    EXPECT_EQ(Decode(sourceDir() / "big.bin", "5A"), DecodeStatus::kCancelled) << named;
+    EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), "previous") << named;
+    EXPECT_TRUE(TemporaryFilesIn(workDir()).empty()) << named;
+  }
   EXPECT_TRUE(messages_.empty());
 }
 
+// The two ways a replacement starts: an unnamed file, which no failure can
+// leave behind, and the named file of a file system without unnamed ones,
+// which only the cleanup removes.
+enum class Replacement { kUnnamed, kNamed };
+void PrintTo(Replacement r, std::ostream* os) { *os << (r == Replacement::kNamed ? "named" : "unnamed"); }
+
 // Every way the operation can fail: the message names the failing step, the
 // earlier output survives byte for byte (or, where the row put something else
-// at its name, that stays), and no temporary file is left.
+// at its name, that stays), and no temporary file is left, by either branch
+// (on Windows, whose replacements always have a name, both are the same). The
+// portable rows run on every platform (Windows under Wine), the others where
+// POSIX lets another program change an open source or put a FIFO at a name.
 class DecodeFileFailureTest;
 enum class FailingFile { kSource, kOutput };
 struct FailureCase {
@@ -200,7 +220,8 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class DecodeFileFailureTest : public DecodeFileTest, public ::testing::WithParamInterface<FailureCase> {
+class DecodeFileFailureTest : public DecodeFileTest,
+                              public ::testing::WithParamInterface<std::tuple<FailureCase, Replacement>> {
  public:
   void Fail(FileOperation op, int nth, std::errc error) { FailNth(op, nth, error); }
   fs::path work() const { return workDir(); }
@@ -212,15 +233,36 @@ class DecodeFileFailureTest : public DecodeFileTest, public ::testing::WithParam
       return {};
     });
   }
-  // Holds the lock the way a second decode of the same file would.
-  void HoldLock(const fs::path& source) {
-    heldLock_ = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(heldLock_, LOCK_EX | LOCK_NB), 0);
+  // Holds the source the way a second decode of the same file does.
+  void HoldLikeAnotherDecode(const fs::path& source) {
+    std::error_code ec;
+    held_ = decoding::fileio::InputFile::OpenExclusive(source.string(), ec);
+    ASSERT_FALSE(ec) << ec.message();
   }
 };
 
+// An error the system reports, as POSIX (errno) and Windows (its error code) number it.
+struct SystemError {
+  int posix;
+  unsigned long windows;
+};
+constexpr SystemError kNotFound{ENOENT, 2};          // ERROR_FILE_NOT_FOUND
+constexpr SystemError kAccessDenied{EACCES, 5};      // ERROR_ACCESS_DENIED
+constexpr SystemError kFolderAsAFile{EISDIR, 5};     // Windows: access denied
+
+// The message for step failing with error, worded as this system words it.
+std::string SystemFailure(const std::string& step, SystemError error) {
+#if defined(_WIN32)
+  const std::error_code ec(static_cast<int>(error.windows), std::system_category());
+#else
+  const std::error_code ec(error.posix, std::system_category());
+#endif
+  return step + ": " + decoding::fileio::SystemErrorText(ec);
+}
+
 TEST_P(DecodeFileFailureTest, ReportsTheFailureAndKeepsTheOldOutput) {
-  const FailureCase& c = GetParam();
+  const auto& [c, replacement] = GetParam();
+  decoding::fileio::ForceNamedTemporaryFiles(replacement == Replacement::kNamed);
   const fs::path source = sourceDir() / "input.bin";
   WriteBytes(source, testsupport::RandomBytes(2 * kDecodeBlockSize + 100));
   WriteBytes(workDir() / "decode.bin", "the previous output");
@@ -238,26 +280,71 @@ TEST_P(DecodeFileFailureTest, ReportsTheFailureAndKeepsTheOldOutput) {
   EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
 }
 
+std::string RowName(const ::testing::TestParamInfo<std::tuple<FailureCase, Replacement>>& info) {
+  return std::get<0>(info.param).name + (std::get<1>(info.param) == Replacement::kNamed ? "_Named" : "_Unnamed");
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Table, DecodeFileFailureTest,
-    ::testing::Values(
+    Portable, DecodeFileFailureTest,
+    ::testing::Combine(::testing::Values(
         FailureCase{"MissingSource", [](auto&, const fs::path& s) { fs::remove(s); },
-                    "CreateFile error: No such file or directory", FailingFile::kSource},
+                    SystemFailure("CreateFile error", kNotFound), FailingFile::kSource},
         FailureCase{"FolderAsSource",
                     [](auto&, const fs::path& s) {
                       fs::remove(s);
                       fs::create_directory(s);
                     },
-                    "CreateFile error: Is a directory", FailingFile::kSource},
+                    SystemFailure("CreateFile error", kFolderAsAFile), FailingFile::kSource},
+        FailureCase{"SourceHeldByAnotherDecode",
+                    [](DecodeFileFailureTest& t, const fs::path& s) { t.HoldLikeAnotherDecode(s); },
+                    "CreateFile error: Another program is decoding this file", FailingFile::kSource},
+        FailureCase{"ReadOnlyOutput",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      fs::permissions(t.work() / "decode.bin",
+                                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                      fs::perm_options::remove);
+                    },
+                    SystemFailure("CreateFile error", kAccessDenied), FailingFile::kOutput},
+        FailureCase{"OutputNameIsAFolder",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      fs::remove(t.work() / "decode.bin");
+                      fs::create_directory(t.work() / "decode.bin");
+                    },
+                    SystemFailure("CreateFile error", kFolderAsAFile), FailingFile::kOutput, fs::file_type::directory},
+        FailureCase{"OutputCannotBeCreated",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      t.Fail(FileOperation::kCreateOutput, 1, std::errc::read_only_file_system);
+                    },
+                    "CreateFile error: Read-only file system", FailingFile::kOutput},
+        FailureCase{"SecondReadFails",
+                    [](DecodeFileFailureTest& t, const fs::path&) { t.Fail(FileOperation::kRead, 2, std::errc::io_error); },
+                    "ReadFile error: Input/output error", FailingFile::kSource},
+        FailureCase{"SecondWriteFails",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      t.Fail(FileOperation::kWrite, 2, std::errc::no_space_on_device);
+                    },
+                    "WriteFile error: No space left on device", FailingFile::kOutput},
+        FailureCase{"FlushFails",
+                    [](DecodeFileFailureTest& t, const fs::path&) { t.Fail(FileOperation::kFlush, 1, std::errc::io_error); },
+                    "WriteFile error: Input/output error", FailingFile::kOutput},
+        FailureCase{"ReplacingTheOutputFails",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      t.Fail(FileOperation::kPublish, 1, std::errc::permission_denied);
+                    },
+                    "CreateFile error: Permission denied", FailingFile::kOutput}),
+                       ::testing::Values(Replacement::kUnnamed, Replacement::kNamed)),
+    RowName);
+
+#if !defined(_WIN32)
+INSTANTIATE_TEST_SUITE_P(
+    Posix, DecodeFileFailureTest,
+    ::testing::Combine(::testing::Values(
         FailureCase{"FifoAsSource",
                     [](auto&, const fs::path& s) {
                       fs::remove(s);
                       ASSERT_EQ(::mkfifo(s.c_str(), 0644), 0);
                     },
                     "CreateFile error: Not a regular file", FailingFile::kSource},
-        FailureCase{"SourceHeldByAnotherDecode",
-                    [](DecodeFileFailureTest& t, const fs::path& s) { t.HoldLock(s); },
-                    "CreateFile error: Another program is decoding this file", FailingFile::kSource},
         FailureCase{"FifoAtTheDefaultOutputName",
                     [](DecodeFileFailureTest& t, const fs::path&) {
                       fs::remove(t.work() / "decode.bin");
@@ -266,6 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "CreateFile error: Not a regular file", FailingFile::kOutput, fs::file_type::fifo},
         // Real changes by another program, made between the first and the
         // second read: truncated, grown, rewritten in place at the same size.
+        // (A Windows decode opens its source without sharing: nobody can.)
         FailureCase{"SourceTruncatedWhileRead",
                     [](DecodeFileFailureTest& t, const fs::path& s) {
                       t.OnSecondRead([s] { fs::resize_file(s, 1000); });
@@ -300,40 +388,37 @@ INSTANTIATE_TEST_SUITE_P(
                         ::close(fd);
                       });
                     },
-                    "ReadFile error: The file changed while it was read", FailingFile::kSource},
-        FailureCase{"ReadOnlyOutput",
-                    [](DecodeFileFailureTest& t, const fs::path&) {
-                      ASSERT_EQ(::chmod((t.work() / "decode.bin").c_str(), 0444), 0);
-                    },
-                    "CreateFile error: Permission denied", FailingFile::kOutput},
-        FailureCase{"OutputNameIsAFolder",
-                    [](DecodeFileFailureTest& t, const fs::path&) {
-                      fs::remove(t.work() / "decode.bin");
-                      fs::create_directory(t.work() / "decode.bin");
-                    },
-                    "CreateFile error: Is a directory", FailingFile::kOutput, fs::file_type::directory},
-        FailureCase{"OutputCannotBeCreated",
-                    [](DecodeFileFailureTest& t, const fs::path&) {
-                      t.Fail(FileOperation::kCreateOutput, 1, std::errc::read_only_file_system);
-                    },
-                    "CreateFile error: Read-only file system", FailingFile::kOutput},
-        FailureCase{"SecondReadFails",
-                    [](DecodeFileFailureTest& t, const fs::path&) { t.Fail(FileOperation::kRead, 2, std::errc::io_error); },
-                    "ReadFile error: Input/output error", FailingFile::kSource},
-        FailureCase{"SecondWriteFails",
-                    [](DecodeFileFailureTest& t, const fs::path&) {
-                      t.Fail(FileOperation::kWrite, 2, std::errc::no_space_on_device);
-                    },
-                    "WriteFile error: No space left on device", FailingFile::kOutput},
-        FailureCase{"FlushFails",
-                    [](DecodeFileFailureTest& t, const fs::path&) { t.Fail(FileOperation::kFlush, 1, std::errc::io_error); },
-                    "WriteFile error: Input/output error", FailingFile::kOutput},
-        FailureCase{"ReplacingTheOutputFails",
-                    [](DecodeFileFailureTest& t, const fs::path&) {
-                      t.Fail(FileOperation::kPublish, 1, std::errc::permission_denied);
-                    },
-                    "CreateFile error: Permission denied", FailingFile::kOutput}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+                    "ReadFile error: The file changed while it was read", FailingFile::kSource}),
+                       ::testing::Values(Replacement::kUnnamed, Replacement::kNamed)),
+    RowName);
+
+// The switch really changes the branch: while the bytes are written, the
+// replacement has a name in the folder only when the named branch is forced.
+class DecodeFileReplacementTest : public DecodeFileTest, public ::testing::WithParamInterface<Replacement> {};
+
+TEST_P(DecodeFileReplacementTest, TemporaryFileHasANameWhileWrittenOnlyInTheNamedBranch) {
+  decoding::fileio::ForceNamedTemporaryFiles(GetParam() == Replacement::kNamed);
+  const std::string original = testsupport::RandomBytes(1000);
+  WriteBytes(sourceDir() / "a.bin", original);
+  std::vector<std::size_t> namedWhileWritten;
+  decoding::fileio::SetFaultInjector([&](FileOperation op) -> std::error_code {
+    if (op == FileOperation::kWrite) namedWhileWritten.push_back(TemporaryFilesIn(workDir()).size());
+    return {};
+  });
+  ASSERT_EQ(Decode(sourceDir() / "a.bin", "5A"), DecodeStatus::kDone);
+  EXPECT_EQ(namedWhileWritten, std::vector<std::size_t>{GetParam() == Replacement::kNamed ? 1u : 0u});
+  EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), Xored(original, 0x5A));
+  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, DecodeFileReplacementTest, ::testing::Values(Replacement::kUnnamed, Replacement::kNamed),
+                         [](const ::testing::TestParamInfo<Replacement>& info) {
+                           return info.param == Replacement::kNamed ? "Named" : "Unnamed";
+                         });
+#endif
+
+#if !defined(_WIN32)
+// Mount namespaces and sparse files in /dev/shm: POSIX only.
 
 // A real full disk: the working folder is a tiny tmpfs in a private mount
 // namespace, too small for the old output and the new one together.
@@ -349,10 +434,14 @@ TEST_F(DecodeFileTest, FullDiskIsReportedAndTheOldOutputSurvives) {
     WriteBytes(small / "decode.bin", previous);
     WriteBytes(sourceDir() / "input.bin", testsupport::RandomBytes(400 * 1024));
 
-    EXPECT_EQ(Decode(sourceDir() / "input.bin", "5A"), DecodeStatus::kFailed);
-    EXPECT_EQ(messages_, std::vector<std::string>{"WriteFile error: No space left on device"});
-    EXPECT_EQ(ReadBytes(small / "decode.bin"), previous);
-    EXPECT_TRUE(TemporaryFilesIn(small).empty());
+    for (const bool named : {false, true}) {
+      messages_.clear();
+      decoding::fileio::ForceNamedTemporaryFiles(named);
+      EXPECT_EQ(Decode(sourceDir() / "input.bin", "5A"), DecodeStatus::kFailed) << named;
+      EXPECT_EQ(messages_, std::vector<std::string>{"WriteFile error: No space left on device"}) << named;
+      EXPECT_EQ(ReadBytes(small / "decode.bin"), previous) << named;
+      EXPECT_TRUE(TemporaryFilesIn(small).empty()) << named;
+    }
   }
   ::umount2(small.c_str(), MNT_DETACH);
 }
@@ -388,5 +477,6 @@ TEST_F(DecodeFileTest, SourceLargerThanFourGibibytesIsDecodedWhole) {
   EXPECT_EQ(std::string(middle, 2), "\x21\x22");
   EXPECT_EQ(std::string(tail, 5), "TAIL\x01");
 }
+#endif
 
 }  // namespace

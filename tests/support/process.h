@@ -31,10 +31,11 @@ struct ProcessResult {
 struct SpawnOptions {
   bool ownProcessGroup = false;  // leads a process group of its own, as a shell job does
   bool ownSession = false;       // a new session: no controlling terminal
+  int stderrFd = -1;             // standard error, instead of a file in dir
 };
 
 // Starts argv in dir with stdin taken from stdinFd, stdout into stdoutFd (or
-// a file in dir when -1) and stderr into a file in dir; returns the child's
+// a file in dir when -1) and stderr into a file in dir (or options.stderrFd); returns the child's
 // pid or -1. The stop signals start at their default action whatever this
 // process ignores (the tests ignore SIGPIPE), as from an interactive shell.
 inline pid_t SpawnIn(const std::filesystem::path& dir, const std::vector<std::string>& argv, int stdinFd, int stdoutFd = -1,
@@ -59,7 +60,10 @@ inline pid_t SpawnIn(const std::filesystem::path& dir, const std::vector<std::st
     posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
   else
     posix_spawn_file_actions_addopen(&actions, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (options.stderrFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, options.stderrFd, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPointer>
@@ -34,10 +35,18 @@ class ModalResponder {
 
   // The next modal window to appear goes to handler; expected ones are
   // answered in the order they were added.
-  void Expect(Handler handler) { handlers_.push_back({std::move(handler), false}); }
+  void Expect(Handler handler) { handlers_.push_back({std::move(handler), false, nullptr}); }
   // Like Expect, for a window that its program closes once the handler has
   // returned (a progress dialog whose decode the handler stopped another way).
-  void ExpectClosedLater(Handler handler) { handlers_.push_back({std::move(handler), true}); }
+  void ExpectClosedLater(Handler handler) { handlers_.push_back({std::move(handler), true, nullptr}); }
+  // Like Expect (or ExpectClosedLater), handing the window over only once
+  // ready(window) holds, or after kReadyWaitMs so that the handler sees what
+  // it shows then and the test fails on it.
+  using Ready = std::function<bool(QWidget*)>;
+  void ExpectWhen(Ready ready, Handler handler, bool closedLater = false) {
+    handlers_.push_back({std::move(handler), closedLater, std::move(ready)});
+  }
+  static constexpr qint64 kReadyWaitMs = 20000;
 
   // Expected modal windows that have not appeared.
   int Pending() const { return static_cast<int>(handlers_.size()); }
@@ -78,6 +87,11 @@ class ModalResponder {
       Dismiss(w);
       return;
     }
+    if (handlers_.front().ready && !handlers_.front().ready(w)) {
+      if (!waitingSince_.isValid()) waitingSince_.start();
+      if (waitingSince_.elapsed() < kReadyWaitMs) return;
+    }
+    waitingSince_.invalidate();
     Expected expected = std::move(handlers_.front());
     handlers_.pop_front();
     QPointer<QWidget> handled(w);
@@ -104,7 +118,9 @@ class ModalResponder {
   struct Expected {
     Handler handler;
     bool closedLater;
+    Ready ready;  // none: at once
   };
+  QElapsedTimer waitingSince_;  // the first window shown to a handler that is not ready
   std::deque<Expected> handlers_;
   QPointer<QWidget> closedLater_;
   QStringList unexpected_;

@@ -11,8 +11,10 @@ failing step saves a screenshot of the whole screen into the output folder.
 usage: real_display_test.py XORDECODE OUTPUT_DIR [SCENARIO...]
 """
 
+import ctypes
 import os
 import random
+import select
 import shutil
 import signal
 import subprocess
@@ -103,6 +105,97 @@ def pointer_clicks(x, y, times):
     run(*args)
 
 
+class MapWatch:
+    """Every window mapped on the screen from its start on, as xev on the
+    root window reports it: tells whether a window appeared, however briefly."""
+
+    def __init__(self):
+        self.log = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event", "property"],
+                                     env=ENV, stdout=self.log, stderr=subprocess.DEVNULL)
+        marks = iter(range(1, 1 << 30))
+
+        def sees_a_mark():  # a root property set after xev listens is reported
+            run("xprop", "-root", "-f", "XORDECODE_TEST_MARK", "8s", "-set", "XORDECODE_TEST_MARK", str(next(marks)))
+            return b"PropertyNotify" in self._text()
+        try:
+            poll("xev to watch the screen", sees_a_mark)
+        except Failure:
+            self.stop()
+            raise
+
+    def _text(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def maps(self):
+        """How many windows were mapped so far."""
+        return self._text().count(b"MapNotify event")
+
+    def first_map_after(self, mark):
+        """Whether the first window mapped came after the root property mark
+        was set (QuickClick.click sets one)."""
+        text = self._text()
+        marked, mapped = text.find(b"(" + mark.encode() + b")"), text.find(b"MapNotify event")
+        return marked >= 0 and mapped > marked
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait()
+
+
+class OpenWatch:
+    """Tells when a file is opened (inotify), as the decode opens its source."""
+
+    IN_OPEN, IN_NONBLOCK, IN_CLOEXEC = 0x20, 0o4000, 0o2000000
+
+    def __init__(self, path):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(self.IN_NONBLOCK | self.IN_CLOEXEC)
+        if self.fd < 0 or self.libc.inotify_add_watch(self.fd, os.fsencode(path), self.IN_OPEN) < 0:
+            raise Failure(f"inotify: {os.strerror(ctypes.get_errno())}")
+
+    def wait(self, timeout=WAIT):
+        """Whether the file was opened (within timeout)."""
+        return bool(select.select([self.fd], [], [], timeout)[0])
+
+    def close(self):
+        os.close(self.fd)
+
+
+class QuickClick:
+    """Clicks where the pointer is through a connection to the display made
+    beforehand: when every millisecond counts, no program has to start. Right
+    after the click it sets the root property MARK, so that a MapWatch shows
+    what came before the click and what after."""
+
+    MARK = "XORDECODE_TEST_CLICKED"
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XInternAtom.restype = ctypes.c_ulong
+        self.display = ctypes.c_void_p(self.x11.XOpenDisplay(ENV["DISPLAY"].encode()))
+        if not self.display:
+            raise Failure("cannot open the display")
+        self.root = ctypes.c_ulong(self.x11.XDefaultRootWindow(self.display))
+        self.mark = ctypes.c_ulong(self.x11.XInternAtom(self.display, self.MARK.encode(), 0))
+
+    def click(self):
+        for down in (1, 0):
+            self.xtst.XTestFakeButtonEvent(self.display, 1, down, 0)
+        string_type, eight_bits, replace = 31, 8, 0
+        self.x11.XChangeProperty(self.display, self.root, self.mark, ctypes.c_ulong(string_type), eight_bits,
+                                 replace, b"1", 1)
+        self.x11.XFlush(self.display)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
 def xor(data, key):
     return bytes(b ^ key for b in data)
 
@@ -111,11 +204,16 @@ class Program:
     """One run of the window, in its own folder."""
 
     def __init__(self, exe, folder, env=None):
+        self.exe, self.env = exe, env
         self.folder = folder
         self.scale = float((env or {}).get("QT_SCALE_FACTOR", 1))
         # Kept in a file: a pipe nobody reads could fill up and stop the program.
         self.log = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([exe], cwd=folder, env=dict(ENV, **(env or {})),
+        self.start()
+
+    def start(self):
+        """Starts the program (again) and waits for its window."""
+        self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=dict(ENV, **(self.env or {})),
                                      stdout=self.log, stderr=subprocess.STDOUT)
         self.win = poll("the main window", lambda: self._main_window())
         # The window manager maps the frame after the client; wait for both.
@@ -165,10 +263,14 @@ class Program:
         self.keys("ctrl+a")
         self.type(text)
 
+    def close_box_point(self):
+        """Screen point of the window manager's close button of the main window."""
+        x, y, w, _ = geometry(self.win)
+        return x + w - 11, y - 10
+
     def close_box(self):
         """Clicks the window manager's close button of the main window."""
-        x, y, w, _ = geometry(self.win)
-        pointer_clicks(x + w - 11, y - 10, 1)
+        pointer_clicks(*self.close_box_point(), 1)
 
     def wait_exit(self, timeout=WAIT):
         try:
@@ -456,24 +558,53 @@ BIG = 3 << 30  # sparse: reading it is quick, writing the output is not
 
 
 def close_during_decode(p, wait_for_progress):
+    """Returns whether the close box was clicked before the progress dialog
+    was on the screen (which the window shows before it handles the close)."""
     output = os.path.join(p.folder, "decode.bin")
     source = os.path.join(p.folder, "big.bin")
     with open(source, "wb") as f:
         f.truncate(BIG)
     write(output, b"earlier output")
-    p.click(CHOOSE)
-    p.choose_by_typing(source)
-    p.click(CREATE_FILE)
     if wait_for_progress:
-        poll("the progress dialog", lambda: len(windows(TITLE, p.proc.pid)) == 2)
-    p.close_box()
-    code = p.wait_exit(60)
+        p.click(CHOOSE)
+        p.choose_by_typing(source)
+    else:
+        # Chosen through "Create File", which keeps the focus for Enter below.
+        p.click(CREATE_FILE)
+        p.choose_by_typing(source)
+    watch = MapWatch()
+    try:
+        if wait_for_progress:
+            p.click(CREATE_FILE)
+            poll("the progress dialog", lambda: len(windows(TITLE, p.proc.pid)) == 2)
+            p.close_box()
+        else:
+            # The pointer waits on the close box; Enter presses "Create File",
+            # and the close box is clicked the moment the decode opens its
+            # source, from a display connection made beforehand.
+            opened, quick = OpenWatch(source), QuickClick()
+            try:
+                run("xdotool", "mousemove", *map(str, p.close_box_point()))
+                p.keys("Return")
+                if not opened.wait():
+                    raise Failure("Enter on \"Create File\" started no decode")
+                quick.click()
+            finally:
+                opened.close()
+                quick.close()
+        code = p.wait_exit(60)
+        closed_first = watch.first_map_after(QuickClick.MARK)
+        if wait_for_progress and not watch.maps():
+            raise Failure("the watch saw no progress dialog: it cannot tell the cases apart")
+    finally:
+        watch.stop()
     if code != 0:
         raise Failure(f"exit code {code}")
     if read(output) != b"earlier output":
         raise Failure("the earlier output was changed")
     if sorted(os.listdir(p.folder)) != ["big.bin", "decode.bin"]:
         raise Failure(f"files left: {sorted(os.listdir(p.folder))}")
+    return closed_first
 
 
 def close_while_progress_shown(p):
@@ -483,8 +614,16 @@ def close_while_progress_shown(p):
 
 def close_before_progress_shown(p):
     """The close box right after "Create File", before any progress is shown,
-    also cancels and exits 0."""
-    close_during_decode(p, False)
+    also cancels and exits 0. A busy machine may show the progress dialog
+    before the click, which is the other case: then it is tried again, and
+    fails when that case is never reached."""
+    for attempt in range(5):
+        if attempt:
+            p.start()
+        if close_during_decode(p, False):
+            return
+        print(f"close_before_progress_shown: attempt {attempt + 1}: the progress dialog came first", flush=True)
+    raise Failure("the progress dialog appeared before the close in every attempt: the case was not tested")
 
 
 def close_exits_zero(p):
@@ -619,7 +758,7 @@ def main():
     exe, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     wanted = sys.argv[3:]
     os.makedirs(out_dir, exist_ok=True)
-    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "import"):
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xev", "import"):
         if not shutil.which(tool):
             print(f"missing {tool}: run scripts/install-deps.sh", file=sys.stderr)
             return 1
