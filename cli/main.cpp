@@ -106,7 +106,8 @@ class ProgressLine {
 // --guess: the ranked keys for source as "RANK  KEY  CONFIDENCE  WHAT" rows.
 int RunGuess(const std::string& source, std::size_t top) {
   const auto ranking = decoding::GuessKeyOfFile(source == "-" ? std::nullopt : std::optional(source),
-                                                [](const std::string& message, const std::string& path) { PrintError(message, path); });
+                                                [](const std::string& message, const std::string& path) { PrintError(message, path); },
+                                                decoding::SourceKind::kFileOrStream);
   if (!ranking) return kExitFailure;
   for (std::size_t i = 0; i < top && i < ranking->size(); ++i) {
     const auto& c = (*ranking)[i];
@@ -132,7 +133,7 @@ decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
                                      std::ref(progress)};
   decoding::platform::InstallStopHandlers();
   try {
-    return decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName);
+    return decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName, decoding::SourceKind::kFileOrStream);
   } catch (const std::bad_alloc&) {
     printError(decoding::DisplayText("Out of memory"));
   } catch (const std::exception& e) {

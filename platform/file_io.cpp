@@ -55,6 +55,7 @@ InputFile::InputFile(InputFile&& other) noexcept
     : handle_(other.handle_),
       owned_(std::exchange(other.owned_, false)),
       mayBlock_(other.mayBlock_),
+      stream_(other.stream_),
       size_(other.size_),
       modifiedAt_(other.modifiedAt_) {}
 
@@ -64,6 +65,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     handle_ = other.handle_;
     owned_ = std::exchange(other.owned_, false);
     mayBlock_ = other.mayBlock_;
+    stream_ = other.stream_;
     size_ = other.size_;
     modifiedAt_ = other.modifiedAt_;
   }

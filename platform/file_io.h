@@ -83,8 +83,10 @@ class InputFile {
 
   // Opens an existing regular file for reading and holds it exclusively
   // against other decodes until closed; the hold is taken on the file that
-  // the path names once it is held, not on one replaced meanwhile.
-  static InputFile OpenExclusive(const std::string& path, std::error_code& ec);
+  // the path names once it is held, not on one replaced meanwhile. With
+  // streamsToo, a FIFO, pipe or device is opened too and read as a stream
+  // (no size, no hold); otherwise it is refused.
+  static InputFile OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo = false);
   // The process's standard input (not closed by this object).
   static InputFile StandardInput();
 
@@ -107,6 +109,7 @@ class InputFile {
   NativeHandle handle_{};
   bool owned_ = false;
   bool mayBlock_ = false;  // a pipe or terminal: wait for data interruptibly
+  bool stream_ = false;    // opened by name but read as a stream: nothing to compare
   std::optional<std::uint64_t> size_;
   std::int64_t modifiedAt_ = 0;  // nanoseconds, for CheckUnchanged
 };

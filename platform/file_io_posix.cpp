@@ -281,7 +281,7 @@ IoBuffer::~IoBuffer() { std::free(data_); }
 
 // ---- InputFile ----
 
-InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec) {
+InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
   // Another decode may publish a new file under this name between our open
@@ -310,8 +310,15 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec)
       return {};
     }
     if (!S_ISREG(st.st_mode)) {
-      ec = FileErrc::kNotRegularFile;
-      return {};
+      if (!streamsToo) {
+        ec = FileErrc::kNotRegularFile;
+        return {};
+      }
+      // Left non-blocking: the read waits in poll, where an interrupt gets
+      // through, and a FIFO whose writer has not come yet is not at its end.
+      file.mayBlock_ = true;
+      file.stream_ = true;
+      return file;
     }
     // Advisory stand-in for an exclusive share mode: a second decode of the
     // same file fails to open while this one holds it.
@@ -382,7 +389,7 @@ std::optional<FileId> InputFile::Id() const {
 
 void InputFile::CheckUnchanged(std::error_code& ec) const {
   ec.clear();
-  if (!owned_) return;  // standard input has no state of its own to compare
+  if (!owned_ || stream_) return;  // a stream has no state of its own to compare
   struct stat st {};
   if (::fstat(handle_, &st) != 0) {
     ec = LastError();

@@ -147,7 +147,7 @@ IoBuffer::~IoBuffer() { delete[] data_; }
 
 // ---- InputFile ----
 
-InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec) {
+InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
   // No sharing: nobody may write, delete or open the file while it is decoded.
@@ -169,8 +169,9 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec)
   file.handle_ = handle;
   file.owned_ = true;
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    ec = FileErrc::kNotRegularFile;
-    return {};
+    if (!streamsToo) ec = FileErrc::kNotRegularFile;
+    file.stream_ = true;
+    return file;
   }
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(handle, &size)) {
@@ -207,7 +208,7 @@ std::optional<FileId> InputFile::Id() const { return IdOf(handle_); }
 
 void InputFile::CheckUnchanged(std::error_code& ec) const {
   ec.clear();
-  if (!owned_) return;
+  if (!owned_ || stream_) return;  // a stream has no state of its own to compare
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(handle_, &size)) {
     ec = LastError();

@@ -252,6 +252,41 @@ TEST_F(CliTest, HelpAndVersionSucceed) {
   EXPECT_EQ(version.out.rfind("xordecode-cli ", 0), 0u);
 }
 
+// A named source that is not a regular file is read as the stream it is,
+// as "-" is; the default output name still comes from the name given.
+TEST_F(CliTest, NonRegularSourcesAreReadAsStreams) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.JPG").c_str(), 0600), 0);
+  struct Case {
+    std::string what;
+    std::string command;  // bash; $0 the program, $1 the source file
+    std::string output;   // in the scratch folder
+    std::string expected;
+  };
+  const std::string decoded = Xored(original_, 0x5A);
+  const std::vector<Case> cases = {
+      // The writer's open waits for the decode's.
+      {"FIFO", "cat \"$1\" > pipe.JPG & exec \"$0\" 5A pipe.JPG", "decode.JPG", decoded},
+      {"process substitution", "exec \"$0\" 5A <(cat \"$1\")", "decode", decoded},
+      {"process substitution, -o", "exec \"$0\" -o sub.out 5A <(cat \"$1\")", "sub.out", decoded},
+      {"character device", "exec \"$0\" -o dev.out 5A /dev/null", "dev.out", ""},
+      {"--guess on a FIFO", "cat \"$1\" > pipe.JPG & exec \"$0\" --guess pipe.JPG --top 1 > guess.out",
+       "guess.out", "1  5A  high    JPEG image\n"},
+  };
+  WriteBytes(dir_ / "image.jpg", Xored("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00" + original_, 0x5A));
+  for (const Case& c : cases) {
+    const std::string input = c.what.rfind("--guess", 0) == 0 ? (dir_ / "image.jpg").string() : source();
+    ProcessResult run = RunIn(dir_.path(), {"bash", "-c", c.command, XORDECODE_CLI, input});
+    EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_TRUE(ReadBytes(dir_ / c.output) == c.expected) << c.what;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << c.what;
+  }
+  // A folder is still no source.
+  ProcessResult folder = Cli({"5A", (dir_ / "elsewhere").string()});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_NE(folder.err.find("CreateFile error: Is a directory: "), std::string::npos) << folder.err;
+}
+
 // A real read error from the kernel's side, injected by strace into the
 // second read of the source only.
 TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
