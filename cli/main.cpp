@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string(kProgram) + " " + XORDECODE_VERSION);
 
+  decoding::platform::UseConsoleText();
   try {
     // The parser takes them last first.
     std::vector<std::string> args = decoding::platform::Utf8Arguments(argc, argv);
