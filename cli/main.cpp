@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "rules/key_rules.h"
 #include "rules/messages.h"
+#include "xordecode_version.h"
 
 namespace {
 
