@@ -25,6 +25,23 @@ constexpr DWORD kMaxTransfer = DWORD{1} << 30;
 
 std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
+// A path as the wide API takes it. Beyond MAX_PATH (less room for a file name
+// in a folder) only the "\\?\" form works, which must be a full path.
+std::wstring ApiPath(const std::string& path) {
+  std::wstring wide = Widen(path);
+  constexpr std::size_t kPlainLimit = MAX_PATH - 12;
+  if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0 || n < kPlainLimit) return wide;
+  std::wstring full(n, L'\0');
+  n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return wide;
+  full.resize(n);
+  if (full.rfind(L"\\\\.\\", 0) == 0) return full;  // a device
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
+}
+
 std::string DirectoryOf(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/:");
   if (cut == std::string::npos) return ".";
@@ -153,7 +170,7 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec,
   // No sharing: nobody may write, delete or open the file while it is decoded.
   // The sharing violation that another decode's hold gives is that decode's
   // lock, once a scanner's brief look has been waited out.
-  const std::wstring wide = Widen(path);
+  const std::wstring wide = ApiPath(path);
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
   const auto open = [&] {
@@ -233,7 +250,7 @@ void OutputFile::Discard() noexcept {
   open_ = false;
   if (!temporaryPath_.empty()) {
     // A scanner may be looking at the flushed file just now.
-    const std::wstring temporary = Widen(temporaryPath_);
+    const std::wstring temporary = ApiPath(temporaryPath_);
     DWORD error = 0;
     RetryWhileBusy([&] { return ::DeleteFileW(temporary.c_str()) != FALSE; }, HeldForAMoment, error);
   }
@@ -268,10 +285,10 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
     return out;
   }
 
-  DWORD attributes = ::GetFileAttributesW(Widen(targetPath).c_str());
+  DWORD attributes = ::GetFileAttributesW(ApiPath(targetPath).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     // Let the system word the refusal to write over a folder.
-    HANDLE handle = ::CreateFileW(Widen(targetPath).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    HANDLE handle = ::CreateFileW(ApiPath(targetPath).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     ec = handle == INVALID_HANDLE_VALUE ? LastError() : std::make_error_code(std::errc::is_a_directory);
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
@@ -279,7 +296,7 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
   }
   if (regularOnly && attributes != INVALID_FILE_ATTRIBUTES) {
     // Only a disk file may stand at the default name, not a device or pipe.
-    HANDLE handle = ::CreateFileW(Widen(targetPath).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE handle = ::CreateFileW(ApiPath(targetPath).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     const bool disk = handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) == FILE_TYPE_DISK;
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
@@ -298,7 +315,7 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
   const std::string directory = DirectoryOf(targetPath);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = directory + "\\" + detail::TemporaryFileName();
-    HANDLE handle = ::CreateFileW(Widen(candidate).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    HANDLE handle = ::CreateFileW(ApiPath(candidate).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       // Marked for deletion when its handle closes, however the process
@@ -370,12 +387,12 @@ void OutputFile::Publish(std::error_code& ec) {
   if ((ec = detail::InjectedFault(FileOperation::kPublish))) return;
   if (temporaryPath_.empty()) return;
   // Full paths: ReplaceFileW may resolve relative ones against another folder (Wine does).
-  const std::wstring temporary = Widen(AbsolutePath(temporaryPath_));
-  const std::wstring target = Widen(AbsolutePath(targetPath_));
+  const std::wstring temporary = ApiPath(AbsolutePath(temporaryPath_));
+  const std::wstring target = ApiPath(AbsolutePath(targetPath_));
   // The replaced file is moved to a backup name rather than deleted: a
   // ReplaceFileW without one that cannot move the replacement in has
   // already deleted the old file (ERROR_UNABLE_TO_MOVE_REPLACEMENT).
-  const std::wstring backup = Widen(AbsolutePath(DirectoryOf(targetPath_) + "\\" + detail::TemporaryFileName()));
+  const std::wstring backup = ApiPath(AbsolutePath(DirectoryOf(targetPath_) + "\\" + detail::TemporaryFileName()));
 
   // ReplaceFileW keeps the replaced file's attributes and security
   // descriptor. When it fails while the target still stands, nothing has

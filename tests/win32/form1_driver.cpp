@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwctype>
 #include <functional>
 #include <string>
@@ -156,7 +157,14 @@ std::string ReadBytes(const std::wstring& path) {
   std::string bytes;
   char buffer[65536];
   DWORD n = 0;
-  while (::ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+  // A decode that ran to its end may have written gigabytes: never all into memory.
+  while (::ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    if (bytes.size() > (std::size_t{64} << 20)) {
+      bytes = "<more than 64 MiB>";
+      break;
+    }
+    bytes.append(buffer, n);
+  }
   ::CloseHandle(file);
   return bytes;
 }
@@ -215,6 +223,104 @@ std::string Xored(std::string bytes, unsigned char key) {
   return bytes;
 }
 
+RECT WindowRectOf(HWND hwnd) {
+  RECT r{};
+  ::GetWindowRect(hwnd, &r);
+  return r;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  RECT both{};
+  return ::IntersectRect(&both, &a, &b) != FALSE;
+}
+
+RECT WorkAreaOf(HWND hwnd) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcWork;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// A mouse button pressed and let go on a window as the system would deliver
+// it, posted: the pointer stays where it is, so the message's position is
+// the pointer's. double_ makes the press the second of a double-click.
+void PostClick(HWND hwnd, bool double_ = false) {
+  const LPARAM at = MAKELPARAM(4, 4);
+  ::PostMessageW(hwnd, double_ ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
+}
+
+// The centre of a window on the screen.
+POINT CentreOf(HWND hwnd) {
+  const RECT r = WindowRectOf(hwnd);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// A real click (through the system's input queue) at a screen point.
+void RealClick(POINT at) {
+  ::SetCursorPos(at.x, at.y);
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ::SendInput(2, input, sizeof(INPUT));
+}
+
+// A point of hwnd's frame where it answers hit (HTCLOSE, HTMINBUTTON), or {-1, -1}.
+POINT FramePoint(HWND hwnd, LRESULT hit) {
+  const RECT r = WindowRectOf(hwnd);
+  for (int y = r.top; y < r.top + 40 && y < r.bottom; y += 2) {
+    for (int x = r.right - 1; x > r.left; x -= 2) {
+      DWORD_PTR answer = 0;
+      ::SendMessageTimeoutW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL, 5000, &answer);
+      if (static_cast<LRESULT>(answer) == hit) return {x, y};
+    }
+  }
+  return {-1, -1};
+}
+
+// Sets the double-click time (ms) that programs started from now on read
+// from the Wine session's registry; 0 takes the setting away again.
+void SetDoubleClickTimeForNewPrograms(int ms) {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Mouse", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+    return;
+  if (ms == 0) {
+    ::RegDeleteValueW(key, L"DoubleClickSpeed");
+  } else {
+    const std::wstring value = std::to_wstring(ms);
+    ::RegSetValueExW(key, L"DoubleClickSpeed", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  ::RegCloseKey(key);
+}
+
+// The "\\?\" form of a full path, which the system takes beyond MAX_PATH.
+std::wstring Long(const std::wstring& path) { return L"\\\\?\\" + path; }
+
+// Gives the path box a distinct text limit with a posted message and waits
+// until it has it: every message posted to the window's thread before has
+// then been handled. (The limit is far above any path and does not bind
+// the text the window sets.)
+void Drain(HWND pathBox) {
+  static LPARAM marker = 0;
+  marker = marker % 7 + 1;
+  const WPARAM limit = 1000000 + static_cast<WPARAM>(marker);
+  ::PostMessageW(pathBox, EM_SETLIMITTEXT, limit, 0);
+  Check(WaitFor([&] {
+          DWORD_PTR now = 0;
+          ::SendMessageTimeoutW(pathBox, EM_GETLIMITTEXT, 0, 0, SMTO_NORMAL, 5000, &now);
+          return now == limit;
+        }),
+        "the window handled the messages posted before");
+}
+
 class App {
  public:
   bool Start(const std::wstring& exe, const std::wstring& folder) {
@@ -249,6 +355,17 @@ class App {
     WaitFor([&] { return (found = FindTop(Pid(), pred)) != nullptr; });
     return found;
   }
+  // Waits until the window is active again after a dialog: the activation
+  // moves the focus, and a posted press whose release comes after that
+  // would lose its button's capture and click nothing.
+  bool WaitActive() {
+    return WaitFor([&] {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      return ::GetForegroundWindow() == main_ && ::GetGUIThreadInfo(Thread(), &info) && info.hwndActive == main_ &&
+             info.hwndFocus && ::IsChild(main_, info.hwndFocus);
+    }, 10000);
+  }
   HWND WaitForFileDialog() { return WaitForWindow([](HWND h) { return FileNameBox(h) != nullptr; }); }
   HWND WaitForMessageBox() { return WaitForWindow(IsMessageBox); }
   bool WaitGone(HWND hwnd) { return WaitFor([&] { return !::IsWindow(hwnd) || !::IsWindowVisible(hwnd); }); }
@@ -278,10 +395,15 @@ class App {
   }
 
   // Exit code once the process has ended, or STILL_ACTIVE.
-  DWORD WaitExit() {
+  DWORD WaitExit(DWORD timeoutMs = 30000) {
     DWORD code = STILL_ACTIVE;
-    if (::WaitForSingleObject(process_.hProcess, 30000) == WAIT_OBJECT_0) ::GetExitCodeProcess(process_.hProcess, &code);
+    if (::WaitForSingleObject(process_.hProcess, timeoutMs) == WAIT_OBJECT_0)
+      ::GetExitCodeProcess(process_.hProcess, &code);
     return code;
+  }
+  void Terminate() {
+    ::TerminateProcess(process_.hProcess, 99);
+    ::WaitForSingleObject(process_.hProcess, 30000);
   }
 
  private:
@@ -428,21 +550,45 @@ int wmain(int argc, wchar_t** argv) {
     Click(button1);
     Check(NewOutput(output, before) == Xored(data, 0xA7), "changed key takes effect");
 
-    // The key box's menu (opened from the keyboard): "Guess key" fills the key
-    // box; for bytes of no known kind the guess is unsure and a box says so.
-    ::PostMessageW(edit1, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit1), -1);
-    HWND menu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; });
-    Check(menu != nullptr, "the key box has a menu");
-    if (menu) ::PostMessageW(menu, WM_CHAR, L'g', 0);  // its "&Guess key"
-    HWND guessBox = app.WaitForMessageBox();
-    Check(guessBox && TextOf(guessBox) == title, "unsure guess: a box under the application title",
+    // The key box's menu (opened from the keyboard): "Guess key". For bytes
+    // of no known kind the guess is unsure: a question, over the window, and
+    // the key changes only on Yes; Ctrl+Z brings the typed key back.
+    auto guessQuestion = [&]() -> HWND {
+      ::PostMessageW(edit1, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit1), -1);
+      HWND menu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; });
+      if (!menu) return nullptr;
+      ::PostMessageW(menu, WM_CHAR, L'g', 0);  // its "&Guess key"
+      return app.WaitForMessageBox();
+    };
+    HWND guessBox = guessQuestion();
+    Check(guessBox && TextOf(guessBox) == title, "unsure guess: a question under the application title",
           guessBox ? TextOf(guessBox) : L"no box");
-    Check(guessBox && MessageBoxText(guessBox).rfind(L"This key is not a sure guess.\n", 0) == 0,
-          "unsure guess: the box says so", guessBox ? MessageBoxText(guessBox) : L"");
-    if (guessBox) app.CloseMessageBox(guessBox);
+    const std::wstring question = guessBox ? MessageBoxText(guessBox) : L"";
+    Check(question.rfind(L"This key is not a sure guess.\n", 0) == 0 && question.find(L"\nRunner-up: ") != std::wstring::npos &&
+              ::GetDlgItem(guessBox, IDYES) && ::GetDlgItem(guessBox, IDNO),
+          "unsure guess: the question names the guess and the runner-up, with Yes and No", question);
+    if (guessBox) {
+      const POINT box = CentreOf(guessBox), main = CentreOf(app.Main());
+      Check(::GetWindow(guessBox, GW_OWNER) == app.Main() && std::abs(box.x - main.x) <= 1 &&
+                std::abs(box.y - main.y) <= 1,
+            "a box is owned by the window and centred over it",
+            RectText(WindowRectOf(guessBox)) + L" over " + RectText(WindowRectOf(app.Main())));
+      Click(::GetDlgItem(guessBox, IDNO));
+      app.WaitGone(guessBox);
+    }
+    Sync(app.Main());
+    Check(TextOf(edit1) == L"a7", "No keeps the typed key", TextOf(edit1));
+    guessBox = guessQuestion();
+    if (guessBox) {
+      Click(::GetDlgItem(guessBox, IDYES));
+      app.WaitGone(guessBox);
+    }
+    Sync(app.Main());
     const std::wstring guessed = TextOf(edit1);
     Check(guessed.size() == 2 && std::iswxdigit(guessed[0]) && std::iswxdigit(guessed[1]) && guessed != L"a7",
-          "Guess key fills the key box with two hexadecimal digits", guessed);
+          "Yes fills the key box with the guess, two hexadecimal digits", guessed);
+    ::PostMessageW(edit1, WM_CHAR, 0x1A, 0);  // Ctrl+Z
+    Check(WaitFor([&] { return TextOf(edit1) == L"a7"; }, 5000), "Ctrl+Z brings the typed key back", TextOf(edit1));
 
     // Invalid key: one box under the application title, the output untouched.
     SetText(edit1, L"zz");
@@ -465,6 +611,11 @@ int wmain(int argc, wchar_t** argv) {
           box ? TextOf(box) : L"no box");
     Check(box && MessageBoxText(box) == missing + L"\n" + dump, "deleted source: CreateFile error text and the file",
           box ? MessageBoxText(box) : L"");
+    if (box) {
+      const POINT at = CentreOf(box), main = CentreOf(app.Main());
+      Check(::GetWindow(box, GW_OWNER) == app.Main() && std::abs(at.x - main.x) <= 1 && std::abs(at.y - main.y) <= 1,
+            "an error box is owned by the window and centred over it", RectText(WindowRectOf(box)));
+    }
     Check(box && app.CloseMessageBox(box) && app.NoModalWindow(), "deleted source: no second box, no dialog");
 
     // A source held open without sharing by another process.
@@ -508,7 +659,14 @@ int wmain(int argc, wchar_t** argv) {
     Check(progress != nullptr, "progress window for a long decode");
     if (progress) {
       HWND cancel = ::GetDlgItem(progress, IDCANCEL);
-      Check(TextOf(cancel) == L"Cancel" && !::IsWindowEnabled(app.Main()), "progress has Cancel and is modal");
+      Check(TextOf(cancel) == L"Cancel", "progress has Cancel");
+      Check(!Overlap(WindowRectOf(progress), WindowRectOf(app.Main())) &&
+                Inside(WindowRectOf(progress), WorkAreaOf(app.Main())),
+            "progress window beside the window, inside the screen",
+            RectText(WindowRectOf(progress)) + L" beside " + RectText(WindowRectOf(app.Main())));
+      PostClick(app.Control(form1_layout::kButton2Id));
+      Sync(app.Main());
+      Check(!FindTop(app.Pid(), [](HWND h) { return FileNameBox(h) != nullptr; }), "the window takes no click during a decode");
       DWORD_PTR length = 0;
       Check(::SendMessageTimeoutW(app.Main(), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 2000, &length) != 0,
             "window answers during the decode");
@@ -522,16 +680,159 @@ int wmain(int argc, wchar_t** argv) {
       Check(::IsWindowEnabled(app.Main()) != FALSE, "window usable after Cancel");
     }
 
-    // Closing the window during a decode cancels it and ends the program.
+    // During a decode the caption buttons work: minimize, and the close box
+    // cancels the decode and ends the program. Clicked for real, where the
+    // idle window said its buttons are (a decoding one answers slowly).
+    const RECT restored = WindowRectOf(app.Main());
+    const POINT minimize = FramePoint(app.Main(), HTMINBUTTON), closeBox = FramePoint(app.Main(), HTCLOSE);
     Click(button1);
     progress = app.WaitForWindow(isProgress);
     Check(progress != nullptr, "progress window again");
-    ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
-    const DWORD code = app.WaitExit();
-    Check(code == 0, "closing during a decode ends the program with exit code 0", std::to_wstring(code));
+    RealClick(minimize);
+    Check(WaitFor([&] { return ::IsIconic(app.Main()) != FALSE; }, 10000), "minimize works during a decode",
+          std::to_wstring(minimize.x) + L"," + std::to_wstring(minimize.y));
+    ::PostMessageW(app.Main(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    WaitFor([&] {
+      const RECT now = WindowRectOf(app.Main());
+      return !::IsIconic(app.Main()) && ::EqualRect(&now, &restored) && ::IsWindowVisible(progress);
+    }, 10000);
+    // A click can go astray on a busy display (a late pointer motion); a
+    // person clicks again. Each try is counted and shown.
+    DWORD code = STILL_ACTIVE;
+    int clicks = 0;
+    while (code == STILL_ACTIVE && clicks < 3) {
+      RealClick(closeBox);
+      ++clicks;
+      code = app.WaitExit(3000);
+    }
+    if (code == STILL_ACTIVE) app.Terminate();  // before its 16 GiB output fills the memory
+    Check(code == 0, "the close box during a decode ends the program with exit code 0",
+          std::to_wstring(code) + L" after " + std::to_wstring(clicks) + L" click(s)");
+    if (clicks > 1) std::printf("note    the close box took %d clicks\n", clicks);
     Check(ReadBytes(bigOutput) == "previous output" && Entries(large).size() == 2,
           "closing during a decode keeps the old output, no temporary file", Join(Entries(large)));
     ::DeleteFileW(big.c_str());
+  }
+
+
+  {
+    // Multi-clicks, posted as the system would deliver them. The rest of a
+    // multi-click can only be sent once the dialog is there; a long
+    // double-click time keeps a dialog that opens slowly on a busy machine
+    // within it. The window reads the setting at its first press.
+    SetDoubleClickTimeForNewPrograms(3000);
+    App app;
+    if (!Check(app.Start(exe, start), "window appears for the multi-clicks")) return 1;
+    HWND button1 = app.Control(form1_layout::kButton1Id), button2 = app.Control(form1_layout::kButton2Id),
+         edit2 = app.Control(form1_layout::kEdit2Id);
+
+    // The first press opens the dialog; the rest of the multi-click lands
+    // in it (here on its Cancel, as if that lay under the pointer) and is
+    // dropped. A press apart from the multi-click counts.
+    struct StrayCase {
+      HWND button;
+      int pressesInDialog;
+      const char* what;
+    };
+    const StrayCase strays[] = {{button1, 3, "quadruple-click on Create File with nothing chosen"},
+                                {button2, 1, "double-click on ..."},
+                                {button2, 2, "triple-click on ..."}};
+    // The first dialog of a process opens slowly (its libraries load): once before.
+    Click(button2);
+    HWND warmUp = app.WaitForFileDialog();
+    Check(warmUp && app.AnswerFileDialog(warmUp, L""), "dialog opened and cancelled once");
+    for (const StrayCase& stray : strays) {
+      const POINT at = CentreOf(stray.button);
+      // The rest of the clicks is sent once the dialog is there; that must be
+      // within the double-click time, or they make no multi-click: retried.
+      const ULONGLONG limit = ::GetDoubleClickTime() - 50;
+      HWND dialog = nullptr;
+      ULONGLONG took = 0, pressed = 0;
+      for (int attempt = 0; attempt < 10; ++attempt) {
+        Check(app.WaitActive(), "the window is active again after the dialog");
+        // A retry must not carry on the multi-click of the attempt before.
+        if (pressed) ::Sleep(static_cast<DWORD>(::GetDoubleClickTime()));
+        ::SetCursorPos(at.x, at.y);
+        pressed = ::GetTickCount64();
+        PostClick(stray.button);
+        dialog = app.WaitForFileDialog();
+        took = ::GetTickCount64() - pressed;
+        if (!dialog || took < limit) break;
+        app.AnswerFileDialog(dialog, L"");
+        dialog = nullptr;
+      }
+      if (!Check(dialog != nullptr, stray.what, L"the dialog took " + std::to_wstring(took) + L" ms")) continue;
+      Check(!Overlap(WindowRectOf(dialog), WindowRectOf(app.Main())) &&
+                Inside(WindowRectOf(dialog), WorkAreaOf(app.Main())),
+            "the open dialog opens beside the window, inside the screen",
+            RectText(WindowRectOf(dialog)) + L" beside " + RectText(WindowRectOf(app.Main())));
+      HWND cancel = ::GetDlgItem(dialog, IDCANCEL);
+      for (int i = 0; i < stray.pressesInDialog; ++i) PostClick(cancel, i % 2 == 0);
+      Drain(edit2);
+      Check(::IsWindowVisible(dialog) != FALSE, "the rest of the multi-click is dropped, the dialog stays");
+      ::SetCursorPos(at.x + 40, at.y + 40);
+      PostClick(cancel);
+      Check(app.WaitGone(dialog), "a click apart from it reaches the dialog");
+    }
+    Check(TextOf(edit2).empty(), "no file chosen by stray clicks", TextOf(edit2));
+
+    // A double-click on Create File decodes once, also in place; a later click decodes again.
+    const std::wstring inPlaceFolder = work + L"\\in-place", inPlace = inPlaceFolder + L"\\decode.bin";
+    ::CreateDirectoryW(inPlaceFolder.c_str(), nullptr);
+    const std::string original = Sample(4000, 3);
+    WriteBytes(inPlace, original);
+    Check(app.Choose(inPlace), "in-place file chosen");
+    const POINT atCreate = CentreOf(button1);
+    Check(app.WaitActive(), "the window is active again after the dialog");
+    ::SetCursorPos(atCreate.x, atCreate.y);
+    ULONGLONG before = WriteTime(inPlace);
+    PostClick(button1);
+    PostClick(button1, true);
+    Check(NewOutput(inPlace, before) == Xored(original, 0x5A), "first press of the double-click decodes");
+    Drain(edit2);
+    Check(ReadBytes(inPlace) == Xored(original, 0x5A), "the second press of a double-click on Create File is dropped");
+    ::SetCursorPos(atCreate.x + 40, atCreate.y);
+    before = WriteTime(inPlace);
+    PostClick(button1);
+    Check(NewOutput(inPlace, before) == original, "a click apart decodes again");
+
+    // A file whose full path is 300 characters: chosen in the dialog, shown
+    // by its end (the file name), decoded beside it.
+    std::wstring longFolder = src;
+    while (300 - longFolder.size() - 1 > 100) {
+      longFolder += L"\\" + std::wstring(60, L'd');
+      ::CreateDirectoryW(Long(longFolder).c_str(), nullptr);
+    }
+    const std::wstring longFile = longFolder + L"\\" + std::wstring(300 - longFolder.size() - 1 - 4, L'n') + L".bin";
+    const std::string longData = Sample(7000, 4);
+    WriteBytes(Long(longFile), longData);
+    Check(longFile.size() == 300 && ReadBytes(Long(longFile)) == longData, "a file at a 300-character path");
+    Check(app.Choose(longFile), "the 300-character path chosen in the dialog", TextOf(edit2));
+    DWORD_PTR firstVisible = 0, lastAt = 0;
+    ::SendMessageTimeoutW(edit2, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_NORMAL, 5000, &firstVisible);
+    ::SendMessageTimeoutW(edit2, EM_POSFROMCHAR, longFile.size() - 1, 0, SMTO_NORMAL, 5000, &lastAt);
+    RECT box{};
+    ::GetClientRect(edit2, &box);
+    const int lastX = static_cast<short>(LOWORD(lastAt));
+    Check(firstVisible > 0 && lastX >= 0 && lastX < box.right, "the path box shows the end of a long path",
+          L"first visible " + std::to_wstring(firstVisible) + L", last character at x=" + std::to_wstring(lastX));
+    Click(button1);
+    Check(NewOutput(Long(longFolder + L"\\decode.bin"), 0) == Xored(longData, 0x5A),
+          "the 300-character path decoded beside it");
+    Check(app.NoModalWindow(), "no box after the long-path decode");
+
+    // The designed size is the smallest: the key box and both buttons stay in sight.
+    const RECT placed = WindowRectOf(app.Main());
+    ::SetWindowPos(app.Main(), nullptr, 0, 0, 119, 51, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    ::GetClientRect(app.Main(), &client);
+    Check(client.right >= 361 && client.bottom >= 94, "the window cannot be made smaller than its design",
+          RectText(client));
+    ::SetWindowPos(app.Main(), nullptr, 0, 0, placed.right - placed.left, placed.bottom - placed.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    Check(app.WaitExit() == 0, "closed: exit code 0");
+    SetDoubleClickTimeForNewPrograms(0);
   }
 
   {

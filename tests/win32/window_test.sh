@@ -24,6 +24,7 @@ for run in $(seq "$runs"); do
   if "$WINE" "$driver" "$(wine_path "$exe")" "$(wine_path "$work/run")" "$(wine_path "$large")" \
       >"$work/out" 2>"$work/err"; then
     echo "run $run: $(tail -n1 "$work/out")"
+    grep '^note ' "$work/out"
   else
     failed=$((failed + 1))
     echo "run $run FAILED:"

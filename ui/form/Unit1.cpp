@@ -47,11 +47,38 @@ void TForm1::Button1Click() {
 void TForm1::GuessKeyClick() {
   if (!GuessKeyEnabled()) return;
   auto report = [this](const std::string& message, const std::string& path) { ShowSystemError(message, path); };
-  const auto ranking = decoding::GuessKeyOfFile(SourceFileName, report);
-  if (!ranking || ranking->empty()) return;
-  view_.SetKeyText(decoding::KeyText(ranking->front().key));
-  const std::string notice = form::GuessNoticeText(*ranking);
-  if (!notice.empty()) view_.ShowInfoBox(applicationTitle_, notice);
+  const auto prefix = decoding::ReadPrefix(SourceFileName, decoding::kGuessPrefixSize, report);
+  if (!prefix) return;  // the error box has said why
+  if (prefix->empty()) {
+    // Every key "decodes" no bytes equally well; 00 would only look like an answer.
+    view_.ShowInfoBox(applicationTitle_, std::string(form::kNothingToGuessText));
+    return;
+  }
+  const auto ranking = decoding::GuessKey(*prefix);
+  if (ranking.empty()) return;
+  // A typed key is not thrown away for a guess the user has not seen.
+  const std::string question = form::GuessQuestionText(ranking);
+  if (!question.empty() && !view_.AskYesNo(applicationTitle_, question)) return;
+  view_.SetKeyText(decoding::KeyText(ranking.front().key));
+}
+
+bool TForm1::DropPress(const form::MousePress& press, PressTarget target) {
+  const bool continues = lastPress_ && form::ContinuesMultiClick(*lastPress_, press, view_.DoubleClickLimits());
+  lastPress_ = press;
+  if (!continues) {
+    multiClickStart_ = target;
+    return false;
+  }
+  switch (target) {
+    case PressTarget::kOpenDialog:
+      // The dialog appeared under the pointer between the presses.
+      return multiClickStart_ != PressTarget::kOpenDialog;
+    case PressTarget::kCreateFile:
+      return multiClickStart_ == PressTarget::kCreateFile;
+    case PressTarget::kElsewhere:
+      return false;
+  }
+  return false;
 }
 
 decoding::DecodeStatus TForm1::DecodeSource(const std::string& keyText) {

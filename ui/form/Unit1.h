@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "decoding/decode_file.h"
+#include "ui/form/form_rules.h"
 
 // The full path (UTF-8) last confirmed in OpenDialog1: empty until the first
 // confirmation and never cleared afterwards. It alone decides which file is
@@ -31,12 +32,16 @@ class TFormView {
   virtual void SetPathText(const std::string& text) = 0;
   // The text of Edit1, the key box, as it is now.
   virtual std::string KeyText() = 0;
-  // Replaces the text of Edit1.
+  // Replaces the text of Edit1 as one edit that Ctrl+Z (undo) takes back.
   virtual void SetKeyText(const std::string& text) = 0;
   // Shows a modal message box with the error icon and OK; returns once closed.
   virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
   // Shows a modal message box with the information icon and OK; returns once closed.
   virtual void ShowInfoBox(const std::string& caption, const std::string& text) = 0;
+  // Shows a modal question box with Yes and No; true for Yes.
+  virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+  // The system's double-click time and distance, as they are now.
+  virtual form::DoubleClickLimits DoubleClickLimits() = 0;
   // True while a dialog or box of the window is open.
   virtual bool ModalWindowOpen() = 0;
   // Opens the progress window with label and a Cancel button; until HideProgress
@@ -68,12 +73,23 @@ class TForm1 {
   void Button1Click();
   // "...": runs the dialog; Edit2 shows the choice, also the old one after a cancel.
   void Button2Click();
-  // "Guess key" in the key box's menu: fills the key box with the likeliest
-  // key of SourceFileName's first bytes, and says in a box when that guess is
-  // not of high confidence. A file that cannot be read gets the error box.
+  // "Guess key" in the key box's menu: the likeliest key of SourceFileName's
+  // first bytes goes into the key box (undoably); a guess that is not of high
+  // confidence only after the user said Yes to it. An empty file is said to
+  // give nothing to go by, and a file that cannot be read gets the error box;
+  // both keep the key.
   void GuessKeyClick();
   // Whether "Guess key" can be chosen: once a file is chosen.
   static bool GuessKeyEnabled() { return !SourceFileName.empty(); }
+
+  // Where a mouse press lands.
+  enum class PressTarget { kCreateFile, kOpenDialog, kElsewhere };
+  // Every mouse-button press the window's thread receives, before it is
+  // handled: true when it is to be dropped, with its release. Dropped are the
+  // rest of a multi-click that began outside the open-file dialog and lands in
+  // it, and the rest of a multi-click on "Create File" after its first press:
+  // nobody means to choose a file or decode twice within one double-click.
+  bool DropPress(const form::MousePress& press, PressTarget target);
 
   // Runs a command as the message loop delivers a click: dropped while a
   // modal window is open (a click queued behind it); an error escaping the
@@ -103,4 +119,6 @@ class TForm1 {
   bool decoding_ = false;
   bool cancelRequested_ = false;
   bool closeRequested_ = false;
+  std::optional<form::MousePress> lastPress_;
+  PressTarget multiClickStart_ = PressTarget::kElsewhere;  // where the current multi-click began
 };

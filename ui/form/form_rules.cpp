@@ -1,6 +1,7 @@
 #include "ui/form/form_rules.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/path_delimiters.h"
 
@@ -67,7 +68,7 @@ int ProgressPercent(std::uint64_t done, std::uint64_t total) {
   return static_cast<int>(std::min<std::uint64_t>(percent, 100));
 }
 
-std::string GuessNoticeText(const std::vector<decoding::KeyCandidate>& ranking) {
+std::string GuessQuestionText(const std::vector<decoding::KeyCandidate>& ranking) {
   if (ranking.empty() || ranking.front().confidence == decoding::GuessConfidence::kHigh) return {};
   auto describe = [](const decoding::KeyCandidate& c) {
     return decoding::KeyText(c.key) + " (" + std::string(decoding::ConfidenceName(c.confidence)) +
@@ -75,7 +76,14 @@ std::string GuessNoticeText(const std::vector<decoding::KeyCandidate>& ranking) 
   };
   std::string text = "This key is not a sure guess.\nKey " + describe(ranking.front());
   if (ranking.size() > 1) text += "\nRunner-up: " + describe(ranking[1]);
-  return text;
+  return text + "\n\nUse key " + decoding::KeyText(ranking.front().key) + "?";
+}
+
+bool ContinuesMultiClick(const MousePress& earlier, const MousePress& next, const DoubleClickLimits& limits) {
+  const std::int64_t dt = next.timeMs - earlier.timeMs;
+  // A clock that went back (or wrapped) ends the multi-click.
+  return dt >= 0 && dt < limits.timeMs && std::abs(next.x - earlier.x) <= limits.maxDx &&
+         std::abs(next.y - earlier.y) <= limits.maxDy;
 }
 
 bool ProgressTiming::Due(std::int64_t nowMs) {

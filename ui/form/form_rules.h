@@ -37,10 +37,33 @@ std::string FileNameOf(std::string_view path);
 // Percent of done in total, at most 100; -1 when the total is unknown (0).
 int ProgressPercent(std::uint64_t done, std::uint64_t total);
 
-// What the window says about a key guess (a GuessKey ranking, best first):
-// nothing when the best key is of high confidence; otherwise its confidence,
-// what it decodes to, and the runner-up likewise.
-std::string GuessNoticeText(const std::vector<decoding::KeyCandidate>& ranking);
+// What the window asks before it puts a guessed key (a GuessKey ranking, best
+// first) into the key box: nothing when the best key is of high confidence;
+// otherwise its confidence, what it decodes to, the runner-up likewise, and
+// whether to use it.
+std::string GuessQuestionText(const std::vector<decoding::KeyCandidate>& ranking);
+
+// What the window says when a file gives nothing to guess a key from.
+inline constexpr std::string_view kNothingToGuessText =
+    "The file is empty: there is nothing to guess the key from. The key is left as it was.";
+
+// How close in time and place two mouse presses are to make a multi-click,
+// as the system defines it.
+struct DoubleClickLimits {
+  std::int64_t timeMs;  // the later press comes less than this after the earlier one
+  int maxDx;            // and at most this far from it across
+  int maxDy;            // and down
+};
+
+// A mouse press: when (the system's message clock, ms) and where (screen pixels).
+struct MousePress {
+  std::int64_t timeMs;
+  int x;
+  int y;
+};
+
+// True when next carries on the multi-click that earlier belongs to.
+bool ContinuesMultiClick(const MousePress& earlier, const MousePress& next, const DoubleClickLimits& limits);
 
 // When a long decode's progress is shown and refreshed.
 class ProgressTiming {

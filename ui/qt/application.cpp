@@ -47,5 +47,6 @@ bool DecoderApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void DecoderApplication::ShowError(const QString& text) {
-  QMessageBox::critical(nullptr, applicationName(), text);
+  // Over the window the error came from, where there is one.
+  QMessageBox::critical(activeWindow(), applicationName(), text);
 }

@@ -6,10 +6,17 @@
 #include <QCompleter>
 #include <QDir>
 #include <QMargins>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
 #include <QStringList>
+#include <QStyleHints>
+#include <QTimer>
 
 #include "ui/qt/decode_progress.h"
 #include "ui/qt/window_placement.h"
@@ -28,8 +35,12 @@ QRect AvailableArea(const QWidget& w) {
 }  // namespace
 
 Form1Window::Form1Window(QWidget* parent)
-    : QWidget(parent), OpenDialog1(this), form_(*this, QCoreApplication::applicationName().toStdString()) {
+    : QWidget(parent),
+      OpenDialog1(this),
+      form_(*this, QCoreApplication::applicationName().toStdString()),
+      presses_(form_) {
   ui.setupUi(this);
+  presses_.SetCreateFileButton(ui.Button1);
   // A top-level widget's position is not applied by setupUi; the form keeps it
   // as a property so that all of the layout stays in Form1.ui. It goes where
   // it was designed unless (at a high scale factor) that is past the screen's edge.
@@ -49,13 +60,16 @@ Form1Window::Form1Window(QWidget* parent)
 
   ui.Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ui.Edit1, &QLineEdit::customContextMenuRequested, this, &Form1Window::ShowKeyMenu);
+  // Shift+F10 opens the menu (below the box) as the Menu key does; X11 maps only the Menu key.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), ui.Edit1, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(menuKey, &QShortcut::activated, this, [this] { ShowKeyMenu(QPoint(0, ui.Edit1->height())); });
 }
 
 void Form1Window::ShowKeyMenu(const QPoint& pos) {
   QMenu* menu = ui.Edit1->createStandardContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->addSeparator();
-  QAction* guess = menu->addAction(tr("Guess key"));
+  QAction* guess = menu->addAction(tr("&Guess key"));
   guess->setObjectName(QStringLiteral("GuessKey"));
   guess->setEnabled(TForm1::GuessKeyEnabled());
   // Queued like the buttons: the command runs once the menu has closed.
@@ -64,6 +78,35 @@ void Form1Window::ShowKeyMenu(const QPoint& pos) {
 }
 
 Form1Window::~Form1Window() = default;
+
+bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
+  // A typed folder path + Enter keeps the dialog open, in that folder, with
+  // the path still in the name box and the completer's popup over the
+  // dialog. Once the dialog has handled the key: the folder counts as
+  // entered (the name box emptied, as after a double-click on it) and the
+  // popup is closed.
+  if (event->type() == QEvent::KeyPress && OpenDialog1.isVisible()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && widget &&
+        (widget->window() == &OpenDialog1 || OpenDialog1.isAncestorOf(widget) ||
+         (widget->window()->windowFlags() & Qt::Popup))) {
+      QTimer::singleShot(0, this, [this] {
+        if (!OpenDialog1.isVisible()) return;
+        auto* name = OpenDialog1.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name && !name->text().isEmpty() && QFileInfo(name->text()).isDir()) name->clear();
+        HideCompleterPopups();
+      });
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Form1Window::HideCompleterPopups() {
+  for (QCompleter* completer : OpenDialog1.findChildren<QCompleter*>()) {
+    if (completer->popup()) completer->popup()->hide();
+  }
+}
 
 std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& initialName) {
   // Filled in also after a cancelled run in which the user wandered elsewhere.
@@ -85,15 +128,15 @@ std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& ini
     OpenDialog1.move(PlaceBeside(size.grownBy(frame), owner, area));
   }
 
-  strayClicks.Guard(&OpenDialog1);
+  presses_.SetOpenDialog(&OpenDialog1);
+  qApp->installEventFilter(this);  // Enter in the dialog, see eventFilter
   const int result = OpenDialog1.exec();
-  strayClicks.Guard(nullptr);
+  qApp->removeEventFilter(this);
+  presses_.SetOpenDialog(nullptr);
 
   // Enter in the name box can leave the name completer's popup open after the
   // dialog has closed; it would take the next click and key press.
-  for (QCompleter* completer : OpenDialog1.findChildren<QCompleter*>()) {
-    if (completer->popup()) completer->popup()->hide();
-  }
+  HideCompleterPopups();
   activateWindow();
 
   if (result != QDialog::Accepted) return std::nullopt;
@@ -108,15 +151,30 @@ void Form1Window::SetPathText(const std::string& text) { ui.Edit2->setText(QStri
 
 std::string Form1Window::KeyText() { return ui.Edit1->text().toStdString(); }
 
-void Form1Window::SetKeyText(const std::string& text) { ui.Edit1->setText(QString::fromStdString(text)); }
+void Form1Window::SetKeyText(const std::string& text) {
+  // As a typed replacement, which Ctrl+Z takes back (setText would forget the undo).
+  ui.Edit1->selectAll();
+  ui.Edit1->insert(QString::fromStdString(text));
+}
 
+// The boxes are application-modal, so no second command can start behind
+// them; owned by the window, so they open over it and go with it.
 void Form1Window::ShowErrorBox(const std::string& caption, const std::string& text) {
-  // Application-modal, so no second command can start behind it.
-  QMessageBox::critical(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+  QMessageBox::critical(this, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
 void Form1Window::ShowInfoBox(const std::string& caption, const std::string& text) {
-  QMessageBox::information(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+  QMessageBox::information(this, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+bool Form1Window::AskYesNo(const std::string& caption, const std::string& text) {
+  return QMessageBox::question(this, QString::fromStdString(caption), QString::fromStdString(text),
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+form::DoubleClickLimits Form1Window::DoubleClickLimits() {
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  return {hints->mouseDoubleClickInterval(), hints->mouseDoubleClickDistance(), hints->mouseDoubleClickDistance()};
 }
 
 bool Form1Window::ModalWindowOpen() { return QApplication::activeModalWidget() != nullptr; }

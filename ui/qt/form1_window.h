@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ui/form/Unit1.h"
-#include "ui/qt/stray_click_guard.h"
+#include "ui/qt/press_guard.h"
 #include "ui_Form1.h"
 
 class DecodeProgress;
@@ -34,6 +34,8 @@ class Form1Window : public QWidget, public TFormView {
   void SetKeyText(const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   void ShowInfoBox(const std::string& caption, const std::string& text) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+  form::DoubleClickLimits DoubleClickLimits() override;
   bool ModalWindowOpen() override;
   void ShowProgress(const std::string& label) override;
   bool UpdateProgress(int percent) override;
@@ -43,14 +45,18 @@ class Form1Window : public QWidget, public TFormView {
  protected:
   // During a decode the close box cancels it; the form closes the window once it has stopped.
   void closeEvent(QCloseEvent* event) override;
+  // While the open dialog runs: Enter on a typed folder path (see the .cpp).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The key box's menu: the line edit's own entries and "Guess key".
   void ShowKeyMenu(const QPoint& pos);
+  // Closes the open dialog's name completion popups.
+  void HideCompleterPopups();
 
   Ui::Form1 ui;  // Edit1, Button1, Edit2, Label1, Button2, all from Form1.ui
   QFileDialog OpenDialog1;
-  StrayClickGuard strayClicks;
   std::unique_ptr<DecodeProgress> progress_;
   TForm1 form_;
+  PressGuard presses_;  // after form_, which it uses
 };

@@ -10,6 +10,7 @@
 
 #include "platform/win32_text.h"
 #include "ui/form/form_rules.h"
+#include "ui/form/window_placement.h"
 #include "form1_layout.h"  // generated from Form1.ui
 
 using decoding::win32::Narrow;
@@ -24,6 +25,7 @@ constexpr int kProgressLabelId = 201, kProgressBarId = 202;
 // The key box's menu entries.
 enum KeyMenuCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kGuessKey };
 constexpr UINT_PTR kKeyBoxSubclassId = 1;
+constexpr UINT_PTR kOpenDialogSubclassId = 2;
 
 // Destroys a menu on every way out.
 struct MenuHandle {
@@ -57,6 +59,50 @@ std::wstring WindowText(HWND hwnd) {
   return text;
 }
 
+// One window per process: the thread's hooks find it here.
+Form1Window* gWindow = nullptr;
+// The owner a message box being opened goes over, for MessageBoxHook.
+HWND gBoxOwner = nullptr;
+HHOOK gBoxHook = nullptr;
+
+// Room for any path Windows can name (the long-path limit), not MAX_PATH.
+constexpr std::size_t kPathBufferChars = 32768;
+
+form::Rect ToForm(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+RECT WindowRect(HWND hwnd) {
+  RECT r{};
+  ::GetWindowRect(hwnd, &r);
+  return r;
+}
+
+// Moves hwnd's top-left corner to corner.
+void MoveTo(HWND hwnd, form::Point corner) {
+  ::SetWindowPos(hwnd, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool IsPress(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: case WM_XBUTTONDOWN: case WM_XBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK: case WM_NCRBUTTONDOWN: case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN: case WM_NCMBUTTONDBLCLK: case WM_NCXBUTTONDOWN: case WM_NCXBUTTONDBLCLK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsRelease(UINT message) {
+  switch (message) {
+    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP: case WM_XBUTTONUP:
+    case WM_NCLBUTTONUP: case WM_NCRBUTTONUP: case WM_NCMBUTTONUP: case WM_NCXBUTTONUP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Outer rectangle for a client area of width x height at (left, top).
 RECT OuterRect(int left, int top, int width, int height, DWORD style, DWORD exStyle) {
   RECT rect{left, top, left + width, top + height};
@@ -71,6 +117,8 @@ Form1Window::Form1Window(HINSTANCE instance)
     : instance_(instance), form_(*this, ApplicationTitleOfThisProgram()) {}
 
 Form1Window::~Form1Window() {
+  if (messageHook_) ::UnhookWindowsHookEx(messageHook_);
+  if (gWindow == this) gWindow = nullptr;
   if (progress_) ::DestroyWindow(progress_);
   if (hwnd_) ::DestroyWindow(hwnd_);
   if (font_) ::DeleteObject(font_);
@@ -108,6 +156,9 @@ bool Form1Window::Create(int showCommand) {
                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, form1_layout::kFontFamily);
   CreateControls();
 
+  gWindow = this;
+  messageHook_ = ::SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, ::GetCurrentThreadId());
+
   focus_ = Control(form1_layout::kEdit1Id);
   ::SetWindowSubclass(focus_, &KeyBoxProc, kKeyBoxSubclassId, reinterpret_cast<DWORD_PTR>(this));
   ::ShowWindow(hwnd_, showCommand);
@@ -139,6 +190,62 @@ bool Form1Window::PreTranslate(MSG& msg) {
   // Tab and Escape move through the controls as in a dialog.
   if (progress_ && ::IsDialogMessageW(progress_, &msg)) return true;
   return hwnd_ && ::IsDialogMessageW(hwnd_, &msg);
+}
+
+LRESULT CALLBACK Form1Window::GetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && wParam == PM_REMOVE && gWindow) {
+    MSG* msg = reinterpret_cast<MSG*>(lParam);
+    // Nothing may unwind through the system's frames; an input rule that
+    // fails lets the message through.
+    try {
+      if (gWindow->DropInput(*msg)) msg->message = WM_NULL;
+    } catch (...) {
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+bool Form1Window::DropInput(const MSG& msg) {
+  const UINT message = msg.message;
+  const bool toMainWindow = hwnd_ && msg.hwnd && ::GetAncestor(msg.hwnd, GA_ROOT) == hwnd_;
+  // During a decode the window takes no input, but its frame still works:
+  // the close box (which cancels the decode), minimize, move; and Alt+F4.
+  // Releases and moves pass: the frame's own button tracking waits for them.
+  const bool clientPress = IsPress(message) && (message < WM_NCMOUSEMOVE || message > WM_NCXBUTTONDBLCLK);
+  if (progress_ && toMainWindow &&
+      (clientPress || message == WM_MOUSEWHEEL || message == WM_KEYDOWN || message == WM_KEYUP ||
+       message == WM_CHAR || message == WM_DEADCHAR))
+    return true;
+  if (IsPress(message)) {
+    TForm1::PressTarget target = TForm1::PressTarget::kElsewhere;
+    if (msg.hwnd && msg.hwnd == Control(form1_layout::kButton1Id)) {
+      target = TForm1::PressTarget::kCreateFile;
+    } else if (openDialogShown_ && !toMainWindow) {
+      target = TForm1::PressTarget::kOpenDialog;  // the dialog, or a list that drops down from it
+    }
+    dropRelease_ = form_.DropPress({static_cast<std::int64_t>(msg.time), msg.pt.x, msg.pt.y}, target);
+    return dropRelease_;
+  }
+  if (IsRelease(message) && dropRelease_) {
+    dropRelease_ = false;
+    return true;
+  }
+  return false;
+}
+
+form::DoubleClickLimits Form1Window::DoubleClickLimits() {
+  // The system's rectangle is centred on the first press.
+  return {static_cast<std::int64_t>(::GetDoubleClickTime()), ::GetSystemMetrics(SM_CXDOUBLECLK) / 2,
+          ::GetSystemMetrics(SM_CYDOUBLECLK) / 2};
+}
+
+RECT Form1Window::WorkArea() const {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) return monitor.rcWork;
+  RECT area{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  return area;
 }
 
 LRESULT CALLBACK Form1Window::MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -197,6 +304,14 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
       }
       break;
+    case WM_GETMINMAXINFO: {
+      // The designed client area is the smallest: less would hide the key box and the buttons.
+      const RECT outer = OuterRect(0, 0, form1_layout::kClientWidth, form1_layout::kClientHeight,
+                                   static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                                   static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+      reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
+      return 0;
+    }
     case WM_CLOSE:
       if (form_.CloseQuery()) ::DestroyWindow(hwnd);
       return 0;  // during a decode: cancelled, the form closes the window once it stops
@@ -274,7 +389,7 @@ void Form1Window::ShowKeyMenu(HWND edit, LPARAM where) {
 }
 
 std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& initialName) {
-  std::vector<wchar_t> file(MAX_PATH, L'\0');
+  std::vector<wchar_t> file(kPathBufferChars, L'\0');
   const std::wstring initial = Widen(initialName);
   if (initial.size() < file.size()) initial.copy(file.data(), initial.size());
 
@@ -284,13 +399,64 @@ std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& ini
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   // No filter, title or initial folder; a typed name of a missing file is
-  // accepted; the current directory follows the choice.
-  dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING;
+  // accepted; the current directory follows the choice. The hook only places
+  // the dialog.
+  dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
+  dialog.lpfnHook = &OpenDialogHook;
+  dialog.lCustData = reinterpret_cast<LPARAM>(this);
   ++modalWindows_;
+  openDialogShown_ = true;
+  longChoice_.clear();
   const BOOL confirmed = ::GetOpenFileNameW(&dialog);
+  openDialogShown_ = false;
   --modalWindows_;
+  if (!longChoice_.empty()) return Narrow(longChoice_);
   if (!confirmed) return std::nullopt;
   return Narrow(file.data());
+}
+
+LRESULT CALLBACK Form1Window::OpenDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR self) {
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
+    // The dialog's own confirmation copies the full name into a MAX_PATH
+    // buffer (Wine's overruns it and crashes; Windows refuses the name). A
+    // full path that long is taken here instead, as the dialog would take it.
+    HWND nameBox = ::GetDlgItem(dialog, 0x47C);  // cmb13, the name box
+    if (!nameBox) nameBox = ::GetDlgItem(dialog, 0x480);  // edt1 in older dialogs
+    const std::wstring name = nameBox ? WindowText(nameBox) : std::wstring();
+    const bool absolute = (name.size() > 2 && name[1] == L':' && (name[2] == L'\\' || name[2] == L'/')) ||
+                          name.rfind(L"\\\\", 0) == 0;
+    if (absolute && name.size() >= MAX_PATH && name.find_first_of(L"*?\"<>|") == std::wstring::npos) {
+      const DWORD attributes = ::GetFileAttributesW((L"\\\\?\\" + name).c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        reinterpret_cast<Form1Window*>(self)->longChoice_ = name;
+        ::EndDialog(dialog, IDCANCEL);
+        return 0;
+      }
+    }
+  }
+  if (message == WM_NCDESTROY) ::RemoveWindowSubclass(dialog, &OpenDialogProc, kOpenDialogSubclassId);
+  return ::DefSubclassProc(dialog, message, wParam, lParam);
+}
+
+UINT_PTR CALLBACK Form1Window::OpenDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    ::SetWindowLongPtrW(hook, DWLP_USER, reinterpret_cast<const OPENFILENAMEW*>(lParam)->lCustData);
+    return 0;
+  }
+  if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == CDN_INITDONE) {
+    auto* self = reinterpret_cast<Form1Window*>(::GetWindowLongPtrW(hook, DWLP_USER));
+    // Beside the window rather than over it: centred, its "Create New
+    // Folder" button and file list would lie under the buttons that opened it.
+    HWND dialog = ::GetParent(hook);
+    if (self && dialog) {
+      ::SetWindowSubclass(dialog, &OpenDialogProc, kOpenDialogSubclassId, reinterpret_cast<DWORD_PTR>(self));
+      const RECT frame = WindowRect(dialog);
+      MoveTo(dialog, form::PlaceBeside(frame.right - frame.left, frame.bottom - frame.top,
+                                       ToForm(WindowRect(self->hwnd_)), ToForm(self->WorkArea())));
+    }
+  }
+  return 0;
 }
 
 void Form1Window::SetCurrentFolder(const std::string& folder) {
@@ -298,37 +464,72 @@ void Form1Window::SetCurrentFolder(const std::string& folder) {
 }
 
 void Form1Window::SetPathText(const std::string& text) {
-  ::SetWindowTextW(Control(form1_layout::kEdit2Id), Widen(text).c_str());
+  HWND edit = Control(form1_layout::kEdit2Id);
+  ::SetWindowTextW(edit, Widen(text).c_str());
+  // A path longer than the box shows its end, the file's name, rather than its start.
+  const LPARAM end = ::GetWindowTextLengthW(edit);
+  ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
+  ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
 std::string Form1Window::KeyText() { return Narrow(WindowText(Control(form1_layout::kEdit1Id))); }
 
 void Form1Window::SetKeyText(const std::string& text) {
-  ::SetWindowTextW(Control(form1_layout::kEdit1Id), Widen(text).c_str());
+  // Replaced as a typed edit would be (WM_SETTEXT would forget the undo).
+  HWND edit = Control(form1_layout::kEdit1Id);
+  ::SendMessageW(edit, EM_SETSEL, 0, -1);
+  ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+}
+
+int Form1Window::ShowBox(const std::string& caption, const std::string& text, UINT type) {
+  // Owned by the window, so it is modal to it: no click reaches the window
+  // meanwhile; and placed over it, not in the middle of the screen.
+  HWND owner = progress_ ? progress_ : hwnd_;
+  ++modalWindows_;
+  gBoxOwner = owner;
+  gBoxHook = ::SetWindowsHookExW(WH_CBT, &MessageBoxHook, nullptr, ::GetCurrentThreadId());
+  const int answer = ::MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(), type);
+  if (gBoxHook) ::UnhookWindowsHookEx(gBoxHook);
+  gBoxHook = nullptr;
+  --modalWindows_;
+  return answer;
+}
+
+LRESULT CALLBACK Form1Window::MessageBoxHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && gBoxOwner && gWindow) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    if (::GetWindow(box, GW_OWNER) == gBoxOwner) {
+      const RECT frame = WindowRect(box);
+      MoveTo(box, form::PlaceOver(frame.right - frame.left, frame.bottom - frame.top, ToForm(WindowRect(gBoxOwner)),
+                                  ToForm(gWindow->WorkArea())));
+      gBoxOwner = nullptr;  // placed once; the user may move it
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void Form1Window::ShowErrorBox(const std::string& caption, const std::string& text) {
-  // Owned by the window, so it is modal to it: no click reaches the window meanwhile.
-  ++modalWindows_;
-  ::MessageBoxW(progress_ ? progress_ : hwnd_, Widen(text).c_str(), Widen(caption).c_str(), MB_ICONERROR | MB_OK);
-  --modalWindows_;
+  ShowBox(caption, text, MB_ICONERROR | MB_OK);
 }
 
 void Form1Window::ShowInfoBox(const std::string& caption, const std::string& text) {
-  ++modalWindows_;
-  ::MessageBoxW(hwnd_, Widen(text).c_str(), Widen(caption).c_str(), MB_ICONINFORMATION | MB_OK);
-  --modalWindows_;
+  ShowBox(caption, text, MB_ICONINFORMATION | MB_OK);
+}
+
+bool Form1Window::AskYesNo(const std::string& caption, const std::string& text) {
+  return ShowBox(caption, text, MB_ICONQUESTION | MB_YESNO) == IDYES;
 }
 
 void Form1Window::ShowProgress(const std::string& label) {
   progressCancelled_ = false;
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   const DWORD exStyle = WS_EX_DLGMODALFRAME;
-  RECT owner{};
-  ::GetWindowRect(hwnd_, &owner);
-  const int left = (owner.left + owner.right - kProgressWidth) / 2;
-  const int top = (owner.top + owner.bottom - kProgressHeight) / 2;
-  const RECT outer = OuterRect(left, top, kProgressWidth, kProgressHeight, style, exStyle);
+  // Beside the window, so that its caption buttons (close cancels the decode,
+  // minimize) stay in reach.
+  const RECT size = OuterRect(0, 0, kProgressWidth, kProgressHeight, style, exStyle);
+  const form::Point corner = form::PlaceBeside(size.right - size.left, size.bottom - size.top,
+                                               ToForm(WindowRect(hwnd_)), ToForm(WorkArea()));
+  const RECT outer = OuterRect(corner.x, corner.y, kProgressWidth, kProgressHeight, style, exStyle);
   progress_ = ::CreateWindowExW(exStyle, kProgressClassName, form1_layout::kCaption, style, outer.left, outer.top,
                                 outer.right - outer.left, outer.bottom - outer.top, hwnd_, nullptr, instance_, this);
   if (!progress_) return;  // the decode goes on without a progress window
@@ -344,9 +545,9 @@ void Form1Window::ShowProgress(const std::string& label) {
   ::SendMessageW(progressBar_, PBM_SETRANGE32, 0, 100);
   HWND cancel = child(L"BUTTON", L"Cancel", WS_TABSTOP | BS_DEFPUSHBUTTON, IDCANCEL, 233, 62, 75, 25);
 
-  // Modal: the main window takes no clicks until the decode has ended.
+  // The main window takes no input until the decode has ended (DropInput);
+  // it is not disabled, because a disabled window's close box does nothing.
   ++modalWindows_;
-  ::EnableWindow(hwnd_, FALSE);
   ::ShowWindow(progress_, SW_SHOW);
   ::SetFocus(cancel);
 }
@@ -377,9 +578,9 @@ bool Form1Window::UpdateProgress(int percent) {
 
 void Form1Window::HideProgress() {
   if (!progress_) return;
-  // Enabled first, so that the system hands the activation back to it.
-  ::EnableWindow(hwnd_, TRUE);
+  const bool wasActive = ::GetActiveWindow() == progress_;
   ::DestroyWindow(progress_);
+  if (wasActive && hwnd_) ::SetActiveWindow(hwnd_);
   progress_ = progressBar_ = nullptr;
   --modalWindows_;
 }

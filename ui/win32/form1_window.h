@@ -40,6 +40,8 @@ class Form1Window final : public TFormView {
   void SetKeyText(const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   void ShowInfoBox(const std::string& caption, const std::string& text) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+  form::DoubleClickLimits DoubleClickLimits() override;
   bool ModalWindowOpen() override { return modalWindows_ > 0; }
   void ShowProgress(const std::string& label) override;
   bool UpdateProgress(int percent) override;
@@ -57,6 +59,20 @@ class Form1Window final : public TFormView {
   static LRESULT CALLBACK KeyBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR self);
   void ShowKeyMenu(HWND edit, LPARAM where);
+  // Sees every message the thread takes from its queue, also in the modal
+  // loops of dialogs and boxes, and turns the ones to drop into WM_NULL.
+  static LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
+  // True when msg, just taken from the queue, is to be dropped.
+  bool DropInput(const MSG& msg);
+  static UINT_PTR CALLBACK OpenDialogHook(HWND hook, UINT message, WPARAM wParam, LPARAM lParam);
+  // The open-file dialog itself, subclassed to take names past MAX_PATH.
+  static LRESULT CALLBACK OpenDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR self);
+  // A message box owned by the window (the progress window while it is open), over it.
+  int ShowBox(const std::string& caption, const std::string& text, UINT type);
+  static LRESULT CALLBACK MessageBoxHook(int code, WPARAM wParam, LPARAM lParam);
+  // The screen's area without task bars, where the window is.
+  RECT WorkArea() const;
   bool RegisterClasses();
   void CreateControls();
   HWND Control(int id) const { return ::GetDlgItem(hwnd_, id); }
@@ -66,6 +82,10 @@ class Form1Window final : public TFormView {
   HFONT font_ = nullptr;
   HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
   int modalWindows_ = 0;
+  HHOOK messageHook_ = nullptr;
+  bool openDialogShown_ = false;  // the open-file dialog runs
+  bool dropRelease_ = false;      // the last press was dropped; so is its release
+  std::wstring longChoice_;       // a name past MAX_PATH confirmed in the dialog
 
   HWND progress_ = nullptr;
   HWND progressBar_ = nullptr;

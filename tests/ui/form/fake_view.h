@@ -24,6 +24,9 @@ class FakeView : public TFormView {
   std::deque<std::optional<std::string>> dialogAnswers;
   std::string keyText = "5A";
   bool modalWindowOpen = false;
+  // Answers of the coming question boxes: true is Yes.
+  std::deque<bool> questionAnswers;
+  form::DoubleClickLimits doubleClick{500, 2, 2};
   // Called at each progress update; its result is the update's (true: go on).
   std::function<bool(int percent)> onProgressUpdate = [](int) { return true; };
 
@@ -33,6 +36,7 @@ class FakeView : public TFormView {
   std::vector<std::string> pathTexts;
   std::vector<ErrorBox> boxes;
   std::vector<ErrorBox> infoBoxes;
+  std::vector<ErrorBox> questions;
   std::vector<std::string> keyTextsSet;
   std::vector<std::string> progressLabels;
   std::vector<int> progressPercents;
@@ -65,6 +69,17 @@ class FakeView : public TFormView {
   void ShowInfoBox(const std::string& caption, const std::string& text) override {
     infoBoxes.push_back({caption, text});
   }
+  bool AskYesNo(const std::string& caption, const std::string& text) override {
+    questions.push_back({caption, text});
+    if (questionAnswers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text;
+      return false;
+    }
+    const bool yes = questionAnswers.front();
+    questionAnswers.pop_front();
+    return yes;
+  }
+  form::DoubleClickLimits DoubleClickLimits() override { return doubleClick; }
   bool ModalWindowOpen() override { return modalWindowOpen; }
   void ShowProgress(const std::string& label) override { progressLabels.push_back(label); }
   bool UpdateProgress(int percent) override {

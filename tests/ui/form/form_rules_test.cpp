@@ -114,17 +114,43 @@ namespace {
 using decoding::GuessConfidence;
 using decoding::KeyCandidate;
 
-TEST(GuessNoticeTextTest, IsEmptyForAHighGuessAndOtherwiseNamesBothLeadingKeys) {
-  EXPECT_EQ(form::GuessNoticeText({{0x3C, GuessConfidence::kHigh, "PNG image"}, {0x00, GuessConfidence::kLow, "x"}}),
+TEST(GuessQuestionTextTest, IsEmptyForAHighGuessAndOtherwiseNamesBothLeadingKeysAndAsks) {
+  EXPECT_EQ(form::GuessQuestionText({{0x3C, GuessConfidence::kHigh, "PNG image"}, {0x00, GuessConfidence::kLow, "x"}}),
             "");
-  EXPECT_EQ(form::GuessNoticeText({}), "");
-  EXPECT_EQ(form::GuessNoticeText({{0x07, GuessConfidence::kMedium, "ASCII text"},
-                                   {0xA5, GuessConfidence::kLow, "binary data"}}),
+  EXPECT_EQ(form::GuessQuestionText({}), "");
+  EXPECT_EQ(form::GuessQuestionText({{0x07, GuessConfidence::kMedium, "ASCII text"},
+                                     {0xA5, GuessConfidence::kLow, "binary data"}}),
             "This key is not a sure guess.\n"
             "Key 07 (medium confidence) decodes the file to: ASCII text\n"
-            "Runner-up: A5 (low confidence) decodes the file to: binary data");
-  EXPECT_EQ(form::GuessNoticeText({{0xFF, GuessConfidence::kLow, "binary data"}}),
-            "This key is not a sure guess.\nKey FF (low confidence) decodes the file to: binary data");
+            "Runner-up: A5 (low confidence) decodes the file to: binary data\n\n"
+            "Use key 07?");
+  EXPECT_EQ(form::GuessQuestionText({{0xFF, GuessConfidence::kLow, "binary data"}}),
+            "This key is not a sure guess.\nKey FF (low confidence) decodes the file to: binary data\n\nUse key FF?");
 }
+
+struct MultiClickCase {
+  const char* name;
+  form::MousePress earlier, next;
+  bool continues;
+};
+void PrintTo(const MultiClickCase& c, std::ostream* out) { *out << c.name; }
+
+class ContinuesMultiClickTest : public ::testing::TestWithParam<MultiClickCase> {};
+
+TEST_P(ContinuesMultiClickTest, NeedsBothTimeAndPlaceWithinTheLimits) {
+  const form::DoubleClickLimits limits{500, 2, 3};
+  EXPECT_EQ(form::ContinuesMultiClick(GetParam().earlier, GetParam().next, limits), GetParam().continues);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ContinuesMultiClickTest,
+    ::testing::Values(MultiClickCase{"SamePlaceSoon", {1000, 50, 50}, {1100, 50, 50}, true},
+                      MultiClickCase{"JustInTime", {1000, 50, 50}, {1499, 50, 50}, true},
+                      MultiClickCase{"TooLate", {1000, 50, 50}, {1500, 50, 50}, false},
+                      MultiClickCase{"EdgeOfTheBox", {1000, 50, 50}, {1100, 48, 53}, true},
+                      MultiClickCase{"TooFarAcross", {1000, 50, 50}, {1100, 53, 50}, false},
+                      MultiClickCase{"TooFarDown", {1000, 50, 50}, {1100, 50, 46}, false},
+                      MultiClickCase{"ClockWentBack", {1000, 50, 50}, {900, 50, 50}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -306,23 +307,26 @@ std::string UnknownBinary() {
 
 class GuessKeyTest : public FormTest, public ::testing::WithParamInterface<GuessCase> {};
 
-TEST_P(GuessKeyTest, FillsTheKeyBoxAndExplainsOnlyAGuessThatIsNotSure) {
+TEST_P(GuessKeyTest, FillsTheKeyBoxAndAsksFirstOnlyForAGuessThatIsNotSure) {
   const GuessCase& c = GetParam();
   ChooseNewSource("encoded.bin", Xored(c.plain, c.key));
   view_.keyText = "5A";
+  if (!c.sure) view_.questionAnswers.push_back(true);
   form_.Click(&TForm1::GuessKeyClick);
 
   ASSERT_EQ(view_.keyTextsSet.size(), 1u);
   EXPECT_EQ(view_.keyTextsSet[0], decoding::KeyText(c.key));
   EXPECT_TRUE(view_.boxes.empty());
+  EXPECT_TRUE(view_.infoBoxes.empty());
   if (c.sure) {
-    EXPECT_TRUE(view_.infoBoxes.empty());
+    EXPECT_TRUE(view_.questions.empty());
   } else {
-    ASSERT_EQ(view_.infoBoxes.size(), 1u);
-    EXPECT_EQ(view_.infoBoxes[0].caption, kTitle);
-    EXPECT_NE(view_.infoBoxes[0].text.find("Key " + decoding::KeyText(c.key) + " ("), std::string::npos)
-        << view_.infoBoxes[0].text;
-    EXPECT_NE(view_.infoBoxes[0].text.find("\nRunner-up: "), std::string::npos) << view_.infoBoxes[0].text;
+    ASSERT_EQ(view_.questions.size(), 1u);
+    EXPECT_EQ(view_.questions[0].caption, kTitle);
+    const std::string& text = view_.questions[0].text;
+    EXPECT_NE(text.find("Key " + decoding::KeyText(c.key) + " ("), std::string::npos) << text;
+    EXPECT_NE(text.find("\nRunner-up: "), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("Use key " + decoding::KeyText(c.key) + "?")) << text;
   }
   EXPECT_TRUE(fs::is_empty(startDir()));
   EXPECT_FALSE(fs::exists(InSource("decode.bin")));  // guessing decodes nothing
@@ -345,13 +349,50 @@ TEST_F(FormTest, GuessKeyIsEnabledOnlyOnceAFileIsChosenAndDoesNothingBefore) {
   EXPECT_TRUE(TForm1::GuessKeyEnabled());
 }
 
-TEST_F(FormTest, GuessKeyOnRandomBytesSaysTheGuessIsLow) {
-  ChooseNewSource("noise.bin", testsupport::RandomBytes(8192));
+// A guess that is not sure replaces the typed key only after a Yes; with
+// nothing to go by the key stays and a box says why.
+struct UnsureGuessCase {
+  const char* name;
+  std::string bytes;
+  std::optional<bool> answer;  // the question's answer; nothing: no question expected
+  bool replaced;
+  const char* boxStart;  // the start of the question or of the notice
+};
+void PrintTo(const UnsureGuessCase& c, std::ostream* os) { *os << c.name; }
+
+class UnsureGuessTest : public FormTest, public ::testing::WithParamInterface<UnsureGuessCase> {};
+
+TEST_P(UnsureGuessTest, KeepsTheTypedKeyUnlessTheUserSaysYes) {
+  const UnsureGuessCase& c = GetParam();
+  ChooseNewSource("dump.bin", c.bytes);
+  view_.keyText = "5A";
+  if (c.answer) view_.questionAnswers.push_back(*c.answer);
   form_.Click(&TForm1::GuessKeyClick);
-  ASSERT_EQ(view_.keyTextsSet.size(), 1u);
-  ASSERT_EQ(view_.infoBoxes.size(), 1u);
-  EXPECT_NE(view_.infoBoxes[0].text.find("(low confidence)"), std::string::npos) << view_.infoBoxes[0].text;
+
+  EXPECT_TRUE(view_.boxes.empty());
+  const std::vector<ErrorBox>& shown = c.answer ? view_.questions : view_.infoBoxes;
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, kTitle);
+  EXPECT_EQ(shown[0].text.rfind(c.boxStart, 0), 0u) << shown[0].text;
+  EXPECT_EQ(view_.questions.size() + view_.infoBoxes.size(), 1u);
+  if (c.replaced) {
+    ASSERT_EQ(view_.keyTextsSet.size(), 1u);
+    EXPECT_NE(shown[0].text.find("Use key " + view_.keyTextsSet[0] + "?"), std::string::npos) << shown[0].text;
+  } else {
+    EXPECT_TRUE(view_.keyTextsSet.empty());
+    EXPECT_EQ(view_.keyText, "5A");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, UnsureGuessTest,
+    ::testing::Values(
+        UnsureGuessCase{"RandomBytesAnsweredNo", testsupport::RandomBytes(8192), false, false,
+                        "This key is not a sure guess.\nKey "},
+        UnsureGuessCase{"RandomBytesAnsweredYes", testsupport::RandomBytes(8192), true, true,
+                        "This key is not a sure guess.\nKey "},
+        UnsureGuessCase{"EmptyFile", "", std::nullopt, false, "The file is empty: there is nothing to guess"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A source that cannot be read gives the usual error box with its path; the key stays.
 struct GuessFaultCase {
@@ -384,11 +425,66 @@ TEST_P(GuessKeyFaultTest, ShowsTheSystemErrorBoxWithThePathAndKeepsTheKey) {
   EXPECT_TRUE(view_.boxes[0].text.ends_with("\n" + path)) << view_.boxes[0].text;
   EXPECT_TRUE(view_.keyTextsSet.empty());
   EXPECT_TRUE(view_.infoBoxes.empty());
+  EXPECT_TRUE(view_.questions.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, GuessKeyFaultTest,
                          ::testing::Values(GuessFaultCase{"Deleted", true, "CreateFile error: "},
                                            GuessFaultCase{"ReadFails", false, "ReadFile error: "}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Presses as the window receives them, one multi-click after another: which
+// are dropped. Limits: 500 ms, 2 px (FakeView).
+using Target = TForm1::PressTarget;
+struct PressStep {
+  std::int64_t timeMs;
+  int x;
+  Target target;
+  bool dropped;
+};
+struct PressCase {
+  const char* name;
+  std::vector<PressStep> steps;
+};
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+
+class DropPressTest : public FormTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(DropPressTest, DropsTheRestOfAMultiClickThatWouldChooseOrDecodeAgain) {
+  for (std::size_t i = 0; i < GetParam().steps.size(); ++i) {
+    const PressStep& step = GetParam().steps[i];
+    EXPECT_EQ(form_.DropPress({step.timeMs, step.x, 40}, step.target), step.dropped) << "press " << i;
+  }
+}
+
+constexpr Target kCreate = Target::kCreateFile, kDialog = Target::kOpenDialog, kOther = Target::kElsewhere;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, DropPressTest,
+    ::testing::Values(
+        // "..." opens the dialog at the first press; the rest lands in it.
+        PressCase{"DoubleClickIntoTheDialog", {{1000, 10, kOther, false}, {1200, 10, kDialog, true}}},
+        PressCase{"TripleClickIntoTheDialog",
+                  {{1000, 10, kOther, false}, {1200, 10, kDialog, true}, {1400, 11, kDialog, true}}},
+        PressCase{"LaterClickInTheDialogCounts", {{1000, 10, kOther, false}, {1500, 10, kDialog, false}}},
+        PressCase{"ClickElsewhereInTheDialogCounts", {{1000, 10, kOther, false}, {1200, 13, kDialog, false}}},
+        PressCase{"DoubleClickWithinTheDialogCounts", {{1000, 10, kDialog, false}, {1200, 10, kDialog, false}}},
+        PressCase{"DoubleClickOnCreateFileDecodesOnce", {{1000, 10, kCreate, false}, {1200, 10, kCreate, true}}},
+        PressCase{"TripleClickOnCreateFileDecodesOnce",
+                  {{1000, 10, kCreate, false}, {1200, 10, kCreate, true}, {1400, 10, kCreate, true}}},
+        PressCase{"CreateFileClickedAgainLater",
+                  {{1000, 10, kCreate, false}, {1200, 10, kCreate, true}, {1800, 10, kCreate, false}}},
+        // Nothing chosen: Create File opens the dialog, which is then under the pointer.
+        PressCase{"DoubleClickOnCreateFileIntoTheDialog", {{1000, 10, kCreate, false}, {1200, 10, kDialog, true}}},
+        PressCase{"DoubleClickElsewhereCounts", {{1000, 10, kOther, false}, {1200, 10, kOther, false}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormTest, DropPressUsesTheSystemsLimitsAsTheyAreNow) {
+  view_.doubleClick = {200, 2, 2};
+  EXPECT_FALSE(form_.DropPress({1000, 10, 40}, kCreate));
+  EXPECT_FALSE(form_.DropPress({1300, 10, 40}, kCreate));  // a slow double-click of this system is two clicks
+  view_.doubleClick = {900, 2, 2};
+  EXPECT_TRUE(form_.DropPress({2000, 10, 40}, kCreate));
+}
 
 }  // namespace

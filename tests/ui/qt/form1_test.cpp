@@ -106,13 +106,14 @@ struct ShownBox {
   qsizetype buttons = 0;
 };
 
-// Reads a message box and presses its OK button.
-ModalResponder::Handler AnswerBox(ShownBox* shown) {
-  return [shown](QWidget* w) {
+// Reads a message box and presses its button (OK unless told).
+ModalResponder::Handler AnswerBox(ShownBox* shown, QMessageBox::StandardButton answer = QMessageBox::Ok) {
+  return [shown, answer](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     QVERIFY2(box, w->metaObject()->className());
     *shown = {box->windowTitle(), box->text(), box->icon(), box->buttons().size()};
-    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QVERIFY2(box->button(answer), qPrintable(box->text()));
+    QTest::mouseClick(box->button(answer), Qt::LeftButton);
   };
 }
 
@@ -338,18 +339,20 @@ class Form1Test : public QObject {
   void keyMenuGuessesTheKeyOnceAFileIsChosen_data() {
     QTest::addColumn<QByteArray>("plain");
     QTest::addColumn<bool>("sure");
+    QTest::addColumn<bool>("yes");  // the answer to the question of an unsure guess
     QTest::newRow("PNG image: its signature makes it sure")
-        << QByteArray::fromStdString(testsupport::GuessFixtures()[0].bytes) << true;
+        << QByteArray::fromStdString(testsupport::GuessFixtures()[0].bytes) << true << true;
     // A program's bytes without their format's signature: statistics only.
     std::string program = testsupport::fixturebytes::ElfExecutable();
     program.replace(0, 4, "\x01\x02\x03\x04");
-    QTest::newRow("binary of no known format: a box says it is not sure") << QByteArray::fromStdString(program)
-                                                                           << false;
+    QTest::newRow("binary of no known format: asked, Yes") << QByteArray::fromStdString(program) << false << true;
+    QTest::newRow("binary of no known format: asked, No") << QByteArray::fromStdString(program) << false << false;
   }
 
   void keyMenuGuessesTheKeyOnceAFileIsChosen() {
     QFETCH(QByteArray, plain);
     QFETCH(bool, sure);
+    QFETCH(bool, yes);
     QVERIFY(WriteFile(InSource("encoded.bin"), Xored(plain, 0x3C)));
     Form1Window form;
     QVERIFY(Show(form));
@@ -361,7 +364,7 @@ class Form1Test : public QObject {
                         [](const QAction* a) { return a->text().remove(u'&').startsWith(QStringLiteral("Paste")); }));
     QAction* guess = menu->findChild<QAction*>(QStringLiteral("GuessKey"));
     QVERIFY(guess);
-    QCOMPARE(guess->text(), QStringLiteral("Guess key"));
+    QCOMPARE(guess->text(), QStringLiteral("&Guess key"));  // G underlined, as in the Win32 menu
     QVERIFY(!guess->isEnabled());  // nothing chosen yet
     menu->close();
 
@@ -374,17 +377,29 @@ class Form1Test : public QObject {
     guess = menu->findChild<QAction*>(QStringLiteral("GuessKey"));
     QVERIFY(guess && guess->isEnabled());
     ShownBox box;
-    if (!sure) responder.Expect(AnswerBox(&box));
+    if (!sure) responder.Expect(AnswerBox(&box, yes ? QMessageBox::Yes : QMessageBox::No));
     guess->trigger();
     menu->close();
-    QTRY_COMPARE(Edit(form, "Edit1")->text(), QStringLiteral("3C"));
+    QLineEdit* key = Edit(form, "Edit1");
+    if (yes) {
+      QTRY_COMPARE(key->text(), QStringLiteral("3C"));
+    } else {
+      QTRY_COMPARE(responder.Pending(), 0);
+    }
     QCOMPARE(responder.Pending(), 0);
     if (!sure) {
       QCOMPARE(box.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
-      QCOMPARE(box.icon, QMessageBox::Information);
-      QVERIFY2(box.text.contains(QStringLiteral("Key 3C (")) && box.text.contains(QStringLiteral("\nRunner-up: ")),
+      QCOMPARE(box.icon, QMessageBox::Question);
+      QVERIFY2(box.text.contains(QStringLiteral("Key 3C (")) && box.text.contains(QStringLiteral("\nRunner-up: ")) &&
+                   box.text.endsWith(QStringLiteral("Use key 3C?")),
                qPrintable(box.text));
     }
+    if (yes) {
+      // The replaced key comes back with Ctrl+Z.
+      key->setFocus();
+      QTest::keyClick(key, Qt::Key_Z, Qt::ControlModifier);
+    }
+    QCOMPARE(key->text(), QStringLiteral("5A"));
     QVERIFY(!QFile::exists(InSource("decode.bin")));  // guessing decodes nothing
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }

@@ -11,6 +11,7 @@ usage: real_display_test.py XORDECODE OUTPUT_DIR [SCENARIO...]
 """
 
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -221,6 +222,16 @@ def ten_files(folder):
         write(os.path.join(folder, f"file{i}.bin"), sample(1000 + i, i))
 
 
+def check_over_window(p, box):
+    """A box belongs over its window, not in the middle of the screen (which
+    the window, at its designed place, is far from): its centre within the
+    window's frame."""
+    bx, by, bw, bh = geometry(box)
+    wx, wy, ww, wh = geometry(p.win)
+    if not (wx <= bx + bw // 2 <= wx + ww and wy - 40 <= by + bh // 2 <= wy + wh + 10):
+        raise Failure(f"the box at {bx},{by} {bw}x{bh} is not over the window at {wx},{wy} {ww}x{wh}")
+
+
 # --- scenarios -------------------------------------------------------------
 
 def start_up(p):
@@ -338,6 +349,7 @@ def invalid_key_shows_one_box(p):
     poll("the error display", lambda: windows(APP_TITLE, p.proc.pid))
     if len(windows(APP_TITLE, p.proc.pid)) != 1 or windows(ERROR_TITLE, p.proc.pid):
         raise Failure("expected exactly one box")
+    check_over_window(p, windows(APP_TITLE, p.proc.pid)[0])
     p.keys("Return")
     poll("the error display to close", lambda: not windows(APP_TITLE, p.proc.pid))
     p.sync()
@@ -488,10 +500,93 @@ def close_exits_zero(p):
         raise Failure(f"exit code {code}")
 
 
+def double_click_on_create_file_decodes_once(p):
+    """A double-click on "Create File" decodes once, also in place (where a
+    second decode would quietly undo the first); a later click decodes again."""
+    source = os.path.join(p.folder, "decode.bin")  # its output is itself
+    original = sample(5000, 9)
+    write(source, original)
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+    for expected in (xor(original, KEY), original):
+        p.click(CREATE_FILE, 2)
+        wait_file(source, expected)
+        p.sync()  # the second press has been handled
+        if read(source) != expected:
+            raise Failure("the double-click decoded twice")
+    p.click(CREATE_FILE)
+    wait_file(source, xor(original, KEY))
+
+
+def key_menu_from_the_keyboard_and_guess_question(p):
+    """Shift+F10 in the key box opens its menu, whose "Guess key" is G. An
+    unsure guess asks first, in a box over the window: No keeps the typed
+    key, Yes replaces it, and Ctrl+Z brings the typed key back."""
+    source = os.path.join(p.folder, "noise.bin")
+    data = bytes(random.Random(14).randrange(256) for _ in range(8192))
+    write(source, data)
+    output = os.path.join(p.folder, "decode.bin")
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+
+    def ask():
+        p.click(KEY_BOX)
+        before = set(process_windows(p.proc.pid))
+        p.keys("shift+F10")
+        poll("the key box's menu", lambda: set(process_windows(p.proc.pid)) - before)
+        p.keys("g")
+        return poll("the question", lambda: windows(APP_TITLE, p.proc.pid))[0]
+
+    check_over_window(p, ask())
+    p.keys("Escape")  # No
+    poll("the question to close", lambda: not windows(APP_TITLE, p.proc.pid))
+    p.click(CREATE_FILE)
+    wait_file(output, xor(data, KEY))
+    os.remove(output)
+
+    ask()
+    p.keys("Return")  # Yes
+    poll("the question to close", lambda: not windows(APP_TITLE, p.proc.pid))
+    p.click(CREATE_FILE)
+    poll("the output", lambda: os.path.exists(output))
+    p.sync()
+    if read(output) == xor(data, KEY):
+        raise Failure("Yes did not replace the key")
+    p.click(KEY_BOX)
+    p.keys("ctrl+z")
+    p.click(CREATE_FILE)
+    wait_file(output, xor(data, KEY))
+
+
+def typed_folder_path_leaves_no_popup(p):
+    """A folder path typed into the dialog + Enter opens that folder in the
+    dialog and leaves no completion popup over it."""
+    sub = os.path.join(p.folder, "sub")
+    os.mkdir(sub)
+    ten_files(sub)
+    p.click(CHOOSE)
+    dialog = p.dialog()
+    p.type(sub + "/")
+    poll("the completion popup", lambda: [w for w in process_windows(p.proc.pid) if w not in (p.win, dialog)])
+    p.keys("Return")
+    try:
+        poll("no window but the dialog and the main window",
+             lambda: not [w for w in process_windows(p.proc.pid) if w not in (p.win, dialog)], timeout=5)
+    except Failure:
+        raise Failure(f"windows left besides the dialog: {process_windows(p.proc.pid)}")
+    p.type("file4.bin")
+    p.keys("Return")
+    p.no_dialog()
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(sub, "decode.bin"), xor(read(os.path.join(sub, "file4.bin")), KEY))
+
+
 SCENARIOS = [start_up, typed_path_then_one_click, stray_clicks_choose_nothing,
              stray_clicks_where_dialog_must_cover_window, inside_screen_at_high_scale, enter_presses_focused_button,
              invalid_key_shows_one_box, deleted_source_shows_one_error, cancel_keeps_choice,
-             close_while_progress_shown, close_before_progress_shown, close_exits_zero]
+             close_while_progress_shown, close_before_progress_shown, close_exits_zero,
+             double_click_on_create_file_decodes_once, key_menu_from_the_keyboard_and_guess_question,
+             typed_folder_path_leaves_no_popup]
 
 
 ENV_FOR = {"inside_screen_at_high_scale": {"QT_SCALE_FACTOR": "2"}}
