@@ -39,6 +39,9 @@ std::string SystemErrorText(const std::error_code& ec);
 // resolve it for an open (links are not followed); path itself on failure.
 std::string AbsolutePath(const std::string& path);
 
+// True when path names an existing folder (links followed).
+bool IsFolder(const std::string& path);
+
 // Identity of an open file: equal for two handles on the same file.
 struct FileId {
   std::uint64_t device = 0;

@@ -262,6 +262,11 @@ std::string AbsolutePath(const std::string& path) {
   return shown.empty() ? "/" : shown;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // ---- IoBuffer ----
 
 IoBuffer::IoBuffer(std::size_t size) : data_(nullptr), size_(size) {

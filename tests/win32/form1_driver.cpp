@@ -323,10 +323,11 @@ void Drain(HWND pathBox) {
 
 class App {
  public:
-  bool Start(const std::wstring& exe, const std::wstring& folder) {
+  // arguments: the rest of the command line, as a shell would write it.
+  bool Start(const std::wstring& exe, const std::wstring& folder, const std::wstring& arguments = {}) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + exe + L"\"";
+    std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                           &startup, &process_))
       return false;
@@ -841,6 +842,31 @@ int wmain(int argc, wchar_t** argv) {
     ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
     const DWORD code = app.WaitExit();
     Check(code == 0, "closing the window: exit code 0", std::to_wstring(code));
+  }
+
+  {
+    // A file named on the command line (a drop on the .exe, "Open with"):
+    // a relative Cyrillic name, taken as a confirmed one; extra arguments
+    // are ignored. The first "Create File" decodes it beside it.
+    const std::wstring folder = work + L"\\args";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring name = L"\x041F\x0440\x043E\x0431\x0430 \x0444\x0430\x0439\x043B.dat";  // "Проба файл.dat"
+    const std::string named = Sample(5000, 7);
+    WriteBytes(folder + L"\\" + name, named);
+    App app;
+    Check(app.Start(exe, folder, L"\"" + name + L"\" ignored.bin"), "window appears with a file on its command line");
+    HWND edit2 = app.Control(form1_layout::kEdit2Id);
+    Check(WaitFor([&] { return TextOf(edit2) == folder + L"\\" + name; }, 10000),
+          "the command-line file is shown in full in the path box", TextOf(edit2));
+    Check(app.WaitActive(), "the window is active");
+    Click(app.Control(form1_layout::kButton1Id));
+    const bool decoded = NewOutput(folder + L"\\decode.dat", 0) == Xored(named, 0x5A);
+    HWND box = FindTop(app.Pid(), [](HWND h) { return ClassOf(h) == L"#32770"; });
+    Check(decoded, "Create File decodes the command-line file",
+          box ? TextOf(box) + L": " + MessageBoxText(box) + L" / " + Join(Entries(folder)) : Join(Entries(folder)));
+    Check(app.NoModalWindow(), "no dialog for a file from the command line");
+    ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    Check(app.WaitExit() == 0, "closed: exit code 0");
   }
 
   std::printf("form1_driver: %d passed, %d failed\n", gPassed, gFailed);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "decoding/key_guess_file.h"
+#include "platform/file_io.h"
 #include "rules/messages.h"
 #include "ui/form/form_rules.h"
 
@@ -23,11 +24,32 @@ bool TForm1::ChooseSourceFile() {
   // The dialog opens with the last confirmed name filled in.
   std::optional<std::string> chosen = view_.ExecuteOpenDialog(SourceFileName);
   if (!chosen || chosen->empty()) return false;
-  SourceFileName = std::move(*chosen);
+  TakeSourceFile(std::move(*chosen));
+  return true;
+}
+
+void TForm1::TakeSourceFile(std::string path) {
+  SourceFileName = std::move(path);
   // The output is written to the current directory: beside the chosen file.
   const std::string folder = form::FolderOf(SourceFileName);
   if (!folder.empty()) view_.SetCurrentFolder(folder);
+}
+
+bool TForm1::OpenFile(const std::string& path) {
+  if (path.empty() || decoding_ || view_.ModalWindowOpen()) return false;
+  // Relative to the current directory as it is now, before it moves.
+  TakeSourceFile(decoding::fileio::AbsolutePath(path));
+  view_.SetPathText(SourceFileName);
   return true;
+}
+
+bool TForm1::AcceptsDrop(const std::vector<std::string>& paths) {
+  return !paths.empty() && !paths.front().empty() && !decoding_ && !view_.ModalWindowOpen() &&
+         !decoding::fileio::IsFolder(paths.front());
+}
+
+bool TForm1::DropFiles(const std::vector<std::string>& paths) {
+  return AcceptsDrop(paths) && OpenFile(paths.front());
 }
 
 void TForm1::Button2Click() {

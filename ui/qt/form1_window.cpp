@@ -4,7 +4,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
+#include <QFile>
 #include <QMargins>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -58,6 +63,12 @@ Form1Window::Form1Window(QWidget* parent)
   connect(ui.Button1, &QPushButton::clicked, this, [this] { form_.Click(&TForm1::Button1Click); }, Qt::QueuedConnection);
   connect(ui.Button2, &QPushButton::clicked, this, [this] { form_.Click(&TForm1::Button2Click); }, Qt::QueuedConnection);
 
+  // A file dropped anywhere on the window, the boxes included, is the
+  // window's: the boxes would take its name as text.
+  setAcceptDrops(true);
+  ui.Edit1->setAcceptDrops(false);
+  ui.Edit2->setAcceptDrops(false);
+
   ui.Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ui.Edit1, &QLineEdit::customContextMenuRequested, this, &Form1Window::ShowKeyMenu);
   // Shift+F10 opens the menu (below the box) as the Menu key does; X11 maps only the Menu key.
@@ -78,6 +89,39 @@ void Form1Window::ShowKeyMenu(const QPoint& pos) {
 }
 
 Form1Window::~Form1Window() = default;
+
+std::vector<std::string> Form1Window::DraggedFiles(const QMimeData* mime) {
+  std::vector<std::string> files;
+  if (!mime || !mime->hasUrls()) return files;
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) return {};
+    files.push_back(QFile::encodeName(QDir::toNativeSeparators(url.toLocalFile())).toStdString());
+  }
+  return files;
+}
+
+void Form1Window::dragEnterEvent(QDragEnterEvent* event) {
+  if (form_.AcceptsDrop(DraggedFiles(event->mimeData())))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void Form1Window::dragMoveEvent(QDragMoveEvent* event) {
+  if (form_.AcceptsDrop(DraggedFiles(event->mimeData())))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void Form1Window::dropEvent(QDropEvent* event) {
+  if (form_.DropFiles(DraggedFiles(event->mimeData()))) {
+    event->acceptProposedAction();
+    activateWindow();
+  } else {
+    event->ignore();
+  }
+}
 
 bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
   // A typed folder path + Enter keeps the dialog open, in that folder, with

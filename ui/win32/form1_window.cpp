@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <exception>
@@ -159,6 +160,9 @@ bool Form1Window::Create(int showCommand) {
   gWindow = this;
   messageHook_ = ::SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, ::GetCurrentThreadId());
 
+  // Files dropped anywhere on the window, the boxes included, come here.
+  ::DragAcceptFiles(hwnd_, TRUE);
+
   focus_ = Control(form1_layout::kEdit1Id);
   ::SetWindowSubclass(focus_, &KeyBoxProc, kKeyBoxSubclassId, reinterpret_cast<DWORD_PTR>(this));
   ::ShowWindow(hwnd_, showCommand);
@@ -310,6 +314,21 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
                                    static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)),
                                    static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
       reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
+      return 0;
+    }
+    case WM_DROPFILES: {
+      // The dropped names in order; the form takes the first, unless it is a
+      // folder or a decode or box is busy.
+      const auto drop = reinterpret_cast<HDROP>(wParam);
+      std::vector<std::string> files;
+      const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+        files.push_back(Narrow(name));
+      }
+      ::DragFinish(drop);
+      if (form_.DropFiles(files)) ::SetForegroundWindow(hwnd);
       return 0;
     }
     case WM_CLOSE:

@@ -31,6 +31,8 @@ class Form1Window final : public TFormView {
   // Handles a message for the window or its dialogs' keyboard navigation;
   // true when msg has been dealt with.
   bool PreTranslate(MSG& msg);
+  // The form's commands (a file from the command line: TForm1::OpenFile).
+  TForm1& Form() { return form_; }
 
   // TFormView
   std::optional<std::string> ExecuteOpenDialog(const std::string& initialName) override;

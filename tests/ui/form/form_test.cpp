@@ -487,4 +487,55 @@ TEST_F(FormTest, DropPressUsesTheSystemsLimitsAsTheyAreNow) {
   EXPECT_TRUE(form_.DropPress({2000, 10, 40}, kCreate));
 }
 
+// A file named on the command line or dropped onto the window is taken as a
+// name confirmed in the dialog: made absolute against the current directory,
+// its folder the current one; "Create File" then decodes it.
+TEST_F(FormTest, FileFromTheCommandLineOrADropIsTakenAsAConfirmedOne) {
+  const std::string data = testsupport::RandomBytes(3000);
+  WriteBytes(InSource("dump.bin"), data);
+  WriteBytes(InSource("other.bin"), data);
+  struct Case {
+    std::string what;
+    std::vector<std::string> paths;  // one: the command line; several: a drop
+    bool taken;
+    std::string expected;  // SourceFileName afterwards
+  };
+  const std::string relative = (fs::path("..") / "src" / "dump.bin").string();
+  const std::vector<Case> cases = {
+      {"relative name", {relative}, true, (startDir() / relative).string()},
+      {"missing file, accepted as a typed name", {InSource("gone.bin").string()}, true, InSource("gone.bin").string()},
+      {"drop of several: the first", {InSource("other.bin").string(), InSource("dump.bin").string()}, true,
+       InSource("other.bin").string()},
+      {"drop of a folder", {sourceDir().string(), InSource("dump.bin").string()}, false, ""},
+      {"empty drop", {}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SourceFileName.clear();
+    cwd_.emplace(startDir());
+    view_.pathTexts.clear();
+    view_.folders.clear();
+    const bool taken = c.paths.size() == 1 ? form_.OpenFile(c.paths.front()) : form_.DropFiles(c.paths);
+    EXPECT_EQ(taken, c.taken) << c.what;
+    EXPECT_EQ(SourceFileName, c.expected) << c.what;
+    EXPECT_EQ(view_.pathTexts, c.taken ? std::vector<std::string>{c.expected} : std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(view_.folders, c.taken ? std::vector<std::string>{fs::path(c.expected).parent_path().string()}
+                                     : std::vector<std::string>{})
+        << c.what;
+  }
+  // The command-line file is decoded by the first "Create File", no dialog.
+  SourceFileName.clear();
+  ASSERT_TRUE(form_.OpenFile(InSource("dump.bin").string()));
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_TRUE(view_.dialogsOpenedWith.empty());
+  EXPECT_EQ(ReadBytes(InSource("decode.bin")), Xored(data, 0x5A));
+  // What a drag may offer: a file, not a folder; nothing while a box is open.
+  EXPECT_TRUE(form_.AcceptsDrop({InSource("other.bin").string()}));
+  EXPECT_FALSE(form_.AcceptsDrop({sourceDir().string()}));
+  view_.modalWindowOpen = true;
+  EXPECT_FALSE(form_.AcceptsDrop({InSource("other.bin").string()}));
+  EXPECT_FALSE(form_.OpenFile(InSource("other.bin").string()));
+  EXPECT_FALSE(form_.DropFiles({InSource("other.bin").string()}));
+  EXPECT_EQ(SourceFileName, InSource("dump.bin").string());
+}
+
 }  // namespace

@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <QtTest>
 
 #include <algorithm>
@@ -582,6 +584,54 @@ class Form1Test : public QObject {
     QVERIFY(!form.findChild<QProgressDialog*>());
     QCOMPARE(form.isVisible(), !byClosingWindow);
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  // A drag carrying local files, over a control or the window itself: the
+  // first file is taken as a chosen one; a folder or a remote URL is
+  // refused (the drag is not accepted) and nothing changes.
+  void droppedFileIsTakenAndFoldersAndRemoteUrlsAreRefused() {
+    const QByteArray data = SampleBytes();
+    QVERIFY(WriteFile(InSource("dropped.bin"), data));
+    QVERIFY(WriteFile(InSource("second.bin"), data));
+    Form1Window form;
+    QVERIFY(Show(form));
+    struct Row {
+      const char* what;
+      QList<QUrl> urls;
+      const char* over;  // the control under the pointer
+      bool accepted;
+    };
+    const QUrl folder = QUrl::fromLocalFile(Canonical(sourceDir_->path()));
+    const QList<Row> rows = {
+        {"folder", {folder}, "Edit2", false},
+        {"remote URL", {QUrl(QStringLiteral("https://example.org/a.bin"))}, "Edit1", false},
+        {"file then another, over the key box", {QUrl::fromLocalFile(InSource("dropped.bin")),
+                                                  QUrl::fromLocalFile(InSource("second.bin"))}, "Edit1", true},
+        {"folder after a file was taken", {folder}, "Button1", false},
+    };
+    QString shown;  // what the path box should show
+    for (const Row& row : rows) {
+      QMimeData mime;
+      mime.setUrls(row.urls);
+      QWidget* over = form.findChild<QWidget*>(row.over);
+      const QPoint at = over->rect().center();
+      QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(over, &enter);
+      QVERIFY2(enter.isAccepted() == row.accepted, row.what);
+      if (enter.isAccepted()) {
+        QDropEvent drop(QPointF(over->mapTo(&form, at)), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QVERIFY2(drop.isAccepted(), row.what);
+      }
+      if (row.accepted) shown = QDir::toNativeSeparators(InSource("dropped.bin"));
+      QVERIFY2(Edit(form, "Edit2")->text() == shown, row.what);
+      QCOMPARE(Edit(form, "Edit1")->text(), QStringLiteral("5A"));
+    }
+    // The dropped file is the chosen one: its folder is current, and
+    // "Create File" decodes it without a dialog.
+    QCOMPARE(Canonical(QDir::currentPath()), Canonical(sourceDir_->path()));
+    Click(form, "Button1");
+    QCOMPARE(ReadFile(InSource("decode.bin")), Xored(data, 0x5A));
   }
 };
 

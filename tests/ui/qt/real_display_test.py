@@ -109,12 +109,13 @@ def xor(data, key):
 class Program:
     """One run of the window, in its own folder."""
 
-    def __init__(self, exe, folder, env=None):
+    def __init__(self, exe, folder, env=None, args=()):
+        self.exe = exe
         self.folder = folder
         self.scale = float((env or {}).get("QT_SCALE_FACTOR", 1))
         # Kept in a file: a pipe nobody reads could fill up and stop the program.
         self.log = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([exe], cwd=folder, env=dict(ENV, **(env or {})),
+        self.proc = subprocess.Popen([exe, *args], cwd=folder, env=dict(ENV, **(env or {})),
                                      stdout=self.log, stderr=subprocess.STDOUT)
         self.win = poll("the main window", lambda: self._main_window())
         # The window manager maps the frame after the client; wait for both.
@@ -581,12 +582,33 @@ def typed_folder_path_leaves_no_popup(p):
     wait_file(os.path.join(sub, "decode.bin"), xor(read(os.path.join(sub, "file4.bin")), KEY))
 
 
+def file_on_the_command_line(p):
+    """A file named on the command line (a desktop entry's %f), relative and
+    with a Cyrillic name, is taken as a chosen one: the first "Create File"
+    decodes it beside it, without a dialog; further arguments are ignored."""
+    p.stop()
+    sub = os.path.join(p.folder, "sub")
+    os.makedirs(sub)
+    data = sample(5000, 3)
+    write(os.path.join(sub, "Проба файл.dat"), data)
+    q = Program(p.exe, p.folder, args=[os.path.join("sub", "Проба файл.dat"), "ignored.bin"])
+    try:
+        q.click(CREATE_FILE)
+        wait_file(os.path.join(sub, "decode.dat"), xor(data, KEY))
+        if windows(DIALOG_TITLE, q.proc.pid):
+            raise Failure("a dialog opened for a file from the command line")
+        if [n for n in os.listdir(p.folder) if n.startswith("decode")]:
+            raise Failure("the output is not beside the command-line file")
+    finally:
+        q.stop()
+
+
 SCENARIOS = [start_up, typed_path_then_one_click, stray_clicks_choose_nothing,
              stray_clicks_where_dialog_must_cover_window, inside_screen_at_high_scale, enter_presses_focused_button,
              invalid_key_shows_one_box, deleted_source_shows_one_error, cancel_keeps_choice,
              close_while_progress_shown, close_before_progress_shown, close_exits_zero,
              double_click_on_create_file_decodes_once, key_menu_from_the_keyboard_and_guess_question,
-             typed_folder_path_leaves_no_popup]
+             typed_folder_path_leaves_no_popup, file_on_the_command_line]
 
 
 ENV_FOR = {"inside_screen_at_high_scale": {"QT_SCALE_FACTOR": "2"}}
