@@ -271,6 +271,37 @@ void RealClick(POINT at) {
   ::SendInput(2, input, sizeof(INPUT));
 }
 
+// Ctrl + a letter key, typed through the system's input queue.
+void RealCtrlKey(WORD key) {
+  INPUT input[4] = {};
+  for (INPUT& i : input) i.type = INPUT_KEYBOARD;
+  input[0].ki.wVk = VK_CONTROL;
+  input[1].ki.wVk = key;
+  input[2].ki.wVk = key;
+  input[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  input[3].ki.wVk = VK_CONTROL;
+  input[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  ::SendInput(4, input, sizeof(INPUT));
+}
+
+// The text of the tooltip shown once the pointer rests on control, or empty
+// when none shows within 10 s.
+std::wstring TooltipOver(DWORD pid, HWND control) {
+  // Away first, until the last tooltip has gone.
+  ::SetCursorPos(0, 0);
+  WaitFor([&] { return FindTop(pid, [](HWND h) { return ClassOf(h) == L"tooltips_class32"; }) == nullptr; }, 10000);
+  const POINT centre = CentreOf(control);
+  ::SetCursorPos(centre.x - 3, centre.y);
+  ::SetCursorPos(centre.x, centre.y);  // a move over it starts the tooltip's timer
+  std::wstring text;
+  WaitFor([&] {
+    HWND tip = FindTop(pid, [](HWND h) { return ClassOf(h) == L"tooltips_class32"; });
+    if (tip) text = TextOf(tip);
+    return !text.empty();
+  }, 10000);
+  return text;
+}
+
 // A point of hwnd's frame where it answers hit (HTCLOSE, HTMINBUTTON), or {-1, -1}.
 POINT FramePoint(HWND hwnd, LRESULT hit) {
   const RECT r = WindowRectOf(hwnd);
@@ -865,6 +896,34 @@ int wmain(int argc, wchar_t** argv) {
     Check(decoded, "Create File decodes the command-line file",
           box ? TextOf(box) + L": " + MessageBoxText(box) + L" / " + Join(Entries(folder)) : Join(Entries(folder)));
     Check(app.NoModalWindow(), "no dialog for a file from the command line");
+
+    // Where "Guess key" is and the shortcuts no caption shows: tooltips;
+    // Ctrl+O runs "...", Ctrl+G "Guess key" (for these bytes an unsure
+    // guess: the question comes, No keeps the key).
+    const std::wstring keyTip = TooltipOver(app.Pid(), app.Control(form1_layout::kEdit1Id));
+    Check(keyTip == L"Hexadecimal key, for example 5A. Right-click: Guess key", "tooltip of the key box", keyTip);
+    const std::wstring chooseTip = TooltipOver(app.Pid(), app.Control(form1_layout::kButton2Id));
+    Check(chooseTip.find(L"Ctrl+O") != std::wstring::npos, "tooltip of \"...\" names Ctrl+O", chooseTip);
+    const std::wstring createTip = TooltipOver(app.Pid(), app.Control(form1_layout::kButton1Id));
+    Check(!createTip.empty() && createTip != chooseTip, "tooltip of Create File", createTip);
+    Check(TextOf(app.Control(form1_layout::kButton2Id)) == L"..." &&
+              TextOf(app.Control(form1_layout::kButton1Id)) == L"Create File",
+          "captions as designed");
+    Check(app.WaitActive(), "the window is active for the shortcuts");
+    RealCtrlKey('O');
+    HWND dialog = app.WaitForFileDialog();
+    Check(dialog != nullptr, "Ctrl+O opens the file dialog");
+    if (dialog) app.AnswerFileDialog(dialog, L"");
+    Check(app.WaitActive(), "the window is active again");
+    RealCtrlKey('G');
+    HWND question = app.WaitForMessageBox();
+    Check(question && MessageBoxText(question).find(L"Runner-up") != std::wstring::npos, "Ctrl+G guesses the key",
+          question ? MessageBoxText(question) : L"(no box)");
+    if (question) {
+      Click(::GetDlgItem(question, IDNO));
+      app.WaitGone(question);
+    }
+    Check(TextOf(app.Control(form1_layout::kEdit1Id)) == L"5A", "No keeps the key");
     ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
     Check(app.WaitExit() == 0, "closed: exit code 0");
   }

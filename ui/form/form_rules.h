@@ -47,6 +47,12 @@ std::string GuessQuestionText(const std::vector<decoding::KeyCandidate>& ranking
 inline constexpr std::string_view kNothingToGuessText =
     "The file is empty: there is nothing to guess the key from. The key is left as it was.";
 
+// Tooltips of the key box, "..." and "Create File": where "Guess key" is,
+// and the shortcuts that no caption shows (Ctrl+O: "...", Ctrl+G: "Guess key").
+inline constexpr std::string_view kKeyBoxTip = "Hexadecimal key, for example 5A. Right-click: Guess key";
+inline constexpr std::string_view kChooseTip = "Choose the file to decode (Ctrl+O)";
+inline constexpr std::string_view kCreateFileTip = "Decode the chosen file into \"decode\" + its extension, beside it";
+
 // How close in time and place two mouse presses are to make a multi-click,
 // as the system defines it.
 struct DoubleClickLimits {

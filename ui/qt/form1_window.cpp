@@ -69,6 +69,17 @@ Form1Window::Form1Window(QWidget* parent)
   ui.Edit1->setAcceptDrops(false);
   ui.Edit2->setAcceptDrops(false);
 
+  ui.Edit1->setToolTip(QString::fromUtf8(form::kKeyBoxTip.data(), form::kKeyBoxTip.size()));
+  ui.Button2->setToolTip(QString::fromUtf8(form::kChooseTip.data(), form::kChooseTip.size()));
+  ui.Button1->setToolTip(QString::fromUtf8(form::kCreateFileTip.data(), form::kCreateFileTip.size()));
+  // Shortcuts no caption shows, so that the layout stays as designed.
+  auto* choose = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+  choose->setObjectName(QStringLiteral("ChooseShortcut"));
+  connect(choose, &QShortcut::activated, this, [this] { form_.Click(&TForm1::Button2Click); }, Qt::QueuedConnection);
+  auto* guess = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+  guess->setObjectName(QStringLiteral("GuessKeyShortcut"));
+  connect(guess, &QShortcut::activated, this, [this] { form_.Click(&TForm1::GuessKeyClick); }, Qt::QueuedConnection);
+
   ui.Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ui.Edit1, &QLineEdit::customContextMenuRequested, this, &Form1Window::ShowKeyMenu);
   // Shift+F10 opens the menu (below the box) as the Menu key does; X11 maps only the Menu key.

@@ -7,6 +7,8 @@
 
 #include <exception>
 #include <new>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/win32_text.h"
@@ -160,6 +162,24 @@ bool Form1Window::Create(int showCommand) {
   gWindow = this;
   messageHook_ = ::SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, ::GetCurrentThreadId());
 
+  // Tooltips: where "Guess key" is, and the shortcuts no caption shows.
+  tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_,
+                               nullptr);
+  const std::pair<int, std::string_view> tips[] = {{form1_layout::kEdit1Id, form::kKeyBoxTip},
+                                                   {form1_layout::kButton2Id, form::kChooseTip},
+                                                   {form1_layout::kButton1Id, form::kCreateFileTip}};
+  for (const auto& [id, tip] : tips) {
+    std::wstring text = Widen(tip);  // copied by the tooltip
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(id));
+    tool.lpszText = text.data();
+    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+
   // Files dropped anywhere on the window, the boxes included, come here.
   ::DragAcceptFiles(hwnd_, TRUE);
 
@@ -191,6 +211,19 @@ void Form1Window::CreateControls() {
 }
 
 bool Form1Window::PreTranslate(MSG& msg) {
+  // Ctrl+O is "...", Ctrl+G "Guess key", anywhere in the window.
+  if (msg.message == WM_KEYDOWN && hwnd_ && !progress_ && msg.hwnd && ::GetAncestor(msg.hwnd, GA_ROOT) == hwnd_ &&
+      (::GetKeyState(VK_CONTROL) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000) &&
+      !(::GetKeyState(VK_SHIFT) & 0x8000)) {
+    if (msg.wParam == 'O') {
+      form_.Click(&TForm1::Button2Click);
+      return true;
+    }
+    if (msg.wParam == 'G') {
+      form_.Click(&TForm1::GuessKeyClick);
+      return true;
+    }
+  }
   // Tab and Escape move through the controls as in a dialog.
   if (progress_ && ::IsDialogMessageW(progress_, &msg)) return true;
   return hwnd_ && ::IsDialogMessageW(hwnd_, &msg);

@@ -82,6 +82,7 @@ class Form1Window final : public TFormView {
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
+  HWND tooltip_ = nullptr;  // the tooltips of the key box and the buttons
   HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
   int modalWindows_ = 0;
   HHOOK messageHook_ = nullptr;

@@ -633,6 +633,32 @@ class Form1Test : public QObject {
     Click(form, "Button1");
     QCOMPARE(ReadFile(InSource("decode.bin")), Xored(data, 0x5A));
   }
+
+  // Where "Guess key" is, and the shortcuts no caption shows: tooltips on
+  // the key box and both buttons; Ctrl+O runs "...", Ctrl+G "Guess key",
+  // from any control; the captions stay as designed.
+  void tooltipsAndShortcutsMakeTheCommandsDiscoverable() {
+    QVERIFY(WriteFile(InSource("text.bin"), Xored(QByteArray(testsupport::fixturebytes::EnglishText().c_str()), 0x3C)));
+    Form1Window form;
+    QVERIFY(Show(form));
+    QCOMPARE(Edit(form, "Edit1")->toolTip(), QStringLiteral("Hexadecimal key, for example 5A. Right-click: Guess key"));
+    QVERIFY(Button(form, "Button2")->toolTip().contains(QStringLiteral("Ctrl+O")));
+    QVERIFY(!Button(form, "Button1")->toolTip().isEmpty());
+    QCOMPARE(Button(form, "Button2")->text(), QStringLiteral("..."));
+    QCOMPARE(Button(form, "Button1")->text(), QStringLiteral("Create File"));
+
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("text.bin")));
+    QTest::keyClick(Button(form, "Button1"), Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(responder.Pending(), 0);
+    QCOMPARE(Edit(form, "Edit2")->text(), QDir::toNativeSeparators(InSource("text.bin")));
+
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Edit(form, "Edit1")->setFocus();
+    QTest::keyClick(Edit(form, "Edit1"), Qt::Key_G, Qt::ControlModifier);
+    QTRY_COMPARE(Edit(form, "Edit1")->text(), QStringLiteral("3C"));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
 };
 
 int main(int argc, char* argv[]) {
