@@ -603,12 +603,25 @@ def file_on_the_command_line(p):
         q.stop()
 
 
+def shortcuts_choose_and_guess(p):
+    """Ctrl+O opens the dialog as "..." does; Ctrl+G guesses the key as the
+    key box's "Guess key" does: Create File then decodes with the guess."""
+    plain = b"The quick brown fox jumps over the lazy dog. " * 40
+    write(os.path.join(p.folder, "text.bin"), xor(plain, 0x3C))
+    p.keys("ctrl+o")
+    p.choose_by_typing(os.path.join(p.folder, "text.bin"))
+    p.keys("ctrl+g")
+    p.sync()
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(p.folder, "decode.bin"), plain)
+
+
 SCENARIOS = [start_up, typed_path_then_one_click, stray_clicks_choose_nothing,
              stray_clicks_where_dialog_must_cover_window, inside_screen_at_high_scale, enter_presses_focused_button,
              invalid_key_shows_one_box, deleted_source_shows_one_error, cancel_keeps_choice,
              close_while_progress_shown, close_before_progress_shown, close_exits_zero,
              double_click_on_create_file_decodes_once, key_menu_from_the_keyboard_and_guess_question,
-             typed_folder_path_leaves_no_popup, file_on_the_command_line]
+             typed_folder_path_leaves_no_popup, file_on_the_command_line, shortcuts_choose_and_guess]
 
 
 ENV_FOR = {"inside_screen_at_high_scale": {"QT_SCALE_FACTOR": "2"}}
