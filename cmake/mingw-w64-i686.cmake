@@ -12,7 +12,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # SSE2 (every x86 processor since 2001) so that XorBytes is vectorised here
 # too; Windows only keeps the stack 4-byte aligned in callbacks, so functions
-# that spill SSE registers realign it themselves.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mstackrealign")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mstackrealign")
+# that spill SSE registers realign it themselves. -mfpmath=sse: floating-point
+# maths in 64-bit SSE registers as on x86_64, not the x87 unit's 80 bits,
+# which can round to other answers.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -55,11 +55,18 @@ DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
 
   // Writing straight into the file being read would read its own output
   // until the disk is full.
+  const std::optional<fileio::FileId> read = source.Id();
   const std::optional<fileio::FileId> written = output.DirectId();
-  if (written && written == source.Id()) {
+  if (written && written == read) {
     ec = fileio::FileErrc::kOutputIsInput;
     return fail(kCreateFileErrorPrefix, sourceShown);
   }
+  // Decoding in place: whatever another program puts under the name
+  // meanwhile (a version saved by rename) is newer than what was read, and
+  // must not be replaced by it. The same name that no longer names the
+  // source has changed already.
+  if (read && (output.ReplacedId() == read || (sourcePath && outputPath && sourceShown == outputShown)))
+    output.RequireTarget(*read);
 
   const std::uint64_t total = source.Size().value_or(0);
   std::uint64_t done = 0;
@@ -88,11 +95,15 @@ DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
   output.Flush(ec);
   if (ec) return fail(kWriteFileErrorPrefix, outputShown);
   if (fileio::InterruptRequested()) return DecodeStatus::kCancelled;
+  // Checked again after the flush, which can take long.
+  source.CheckUnchanged(ec);
+  if (ec) return fail(kReadFileErrorPrefix, sourceShown);
   // The hold on the source lasts until the output is in place (where the
   // platform allows), so that a concurrent decode of the same file cannot
   // start from the content this one replaces.
   source.AllowReplacing();
   output.Publish(ec);
+  if (ec == fileio::FileErrc::kSourceChanged && !output.Published()) return fail(kReadFileErrorPrefix, sourceShown);
   if (ec) return fail(output.Published() ? kUnconfirmedReplacePrefix : kCreateFileErrorPrefix, outputShown);
   return DecodeStatus::kDone;
 }

@@ -56,6 +56,8 @@ InputFile::InputFile(InputFile&& other) noexcept
       owned_(std::exchange(other.owned_, false)),
       mayBlock_(other.mayBlock_),
       stream_(other.stream_),
+      watch_(other.watch_),
+      watching_(std::exchange(other.watching_, false)),
       size_(other.size_),
       modifiedAt_(other.modifiedAt_) {}
 
@@ -66,6 +68,8 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     owned_ = std::exchange(other.owned_, false);
     mayBlock_ = other.mayBlock_;
     stream_ = other.stream_;
+    watch_ = other.watch_;
+    watching_ = std::exchange(other.watching_, false);
     size_ = other.size_;
     modifiedAt_ = other.modifiedAt_;
   }
@@ -82,7 +86,12 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       anonymous_(other.anonymous_),
       published_(other.published_),
       targetPath_(std::move(other.targetPath_)),
-      temporaryPath_(std::exchange(other.temporaryPath_, {})) {}
+      temporaryPath_(std::exchange(other.temporaryPath_, {})),
+      folder_(other.folder_),
+      folderOpen_(std::exchange(other.folderOpen_, false)),
+      targetName_(std::move(other.targetName_)),
+      replacedId_(other.replacedId_),
+      requiredTarget_(other.requiredTarget_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
@@ -95,6 +104,11 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     published_ = other.published_;
     targetPath_ = std::move(other.targetPath_);
     temporaryPath_ = std::exchange(other.temporaryPath_, {});
+    folder_ = other.folder_;
+    folderOpen_ = std::exchange(other.folderOpen_, false);
+    targetName_ = std::move(other.targetName_);
+    replacedId_ = other.replacedId_;
+    requiredTarget_ = other.requiredTarget_;
   }
   return *this;
 }

@@ -22,7 +22,7 @@ using NativeHandle = int;
 enum class FileErrc {
   kNotRegularFile = 1,
   kDecodingElsewhere,    // another decode holds the file
-  kSourceChanged,        // size or modification time moved during the read
+  kSourceChanged,        // the source was written, or its name moved to another file, during the read
   kOutputIsInput,        // standard output is the very file being read
   kDanglingSymlink,      // the output name is a link to nothing
   kUnsafeSymlink,        // a link the kernel's protected-symlinks rule would not follow
@@ -100,7 +100,8 @@ class InputFile {
   // Identity of the open file; empty when the system cannot tell.
   std::optional<FileId> Id() const;
   // Fails with FileErrc::kSourceChanged when the size or modification time of
-  // an opened file differs from its state at open.
+  // an opened file differs from its state at open, or, where the system can
+  // watch files, when anything wrote to, renamed or deleted it since.
   void CheckUnchanged(std::error_code& ec) const;
   // Lets an output replace this very file: keeps the hold where the platform
   // allows replacing an open file, releases it where it does not.
@@ -113,6 +114,8 @@ class InputFile {
   bool owned_ = false;
   bool mayBlock_ = false;  // a pipe or terminal: wait for data interruptibly
   bool stream_ = false;    // opened by name but read as a stream: nothing to compare
+  NativeHandle watch_{};   // notifications of changes to the open file
+  bool watching_ = false;
   std::optional<std::uint64_t> size_;
   std::int64_t modifiedAt_ = 0;  // nanoseconds, for CheckUnchanged
 };
@@ -151,6 +154,12 @@ class OutputFile {
   // Identity of a file written directly (standard output, a device); empty
   // when the content goes through a replacement file.
   std::optional<FileId> DirectId() const;
+  // Identity of the file the replacement is to replace, as found at
+  // creation; empty for a new name or where the system cannot tell.
+  std::optional<FileId> ReplacedId() const { return replacedId_; }
+  // Makes Publish fail with FileErrc::kSourceChanged, changing nothing,
+  // unless the target name still names the file id (where the system can tell).
+  void RequireTarget(const FileId& id) { requiredTarget_ = id; }
 
  private:
   void Discard() noexcept;
@@ -163,6 +172,11 @@ class OutputFile {
   bool published_ = false;
   std::string targetPath_;
   std::string temporaryPath_;  // the replacement's name while it has one
+  NativeHandle folder_{};      // the target's folder, opened once
+  bool folderOpen_ = false;
+  std::string targetName_;     // the target's name within folder_
+  std::optional<FileId> replacedId_;
+  std::optional<FileId> requiredTarget_;
 };
 
 // Test seam: the file operations that can fail, each asked of the injector.

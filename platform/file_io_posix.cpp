@@ -2,10 +2,15 @@
 #include "platform/file_io.h"
 #include "rules/messages.h"
 
+#include <acl/libacl.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/magic.h>
 #include <poll.h>
+#include <sys/acl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -20,6 +25,7 @@
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace decoding::fileio {
 
@@ -65,12 +71,104 @@ std::int64_t ModifiedNanoseconds(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-void SyncDirectory(const std::string& directory, std::error_code& ec) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::string BaseNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+FileId IdOf(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Flushes the folder's entries (the rename) to disk.
+void SyncDirectory(int folder, std::error_code& ec) {
+  // An O_PATH handle cannot be synced; a readable one opened through it can.
+  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // Nothing to flush through; the rename itself succeeded.
   // Some file systems cannot sync a directory (EINVAL); the rename stands regardless.
   if (::fsync(fd) != 0 && errno != EINVAL) ec = LastError();
   ::close(fd);
+}
+
+// A name that TemporaryFileName could have given: ".xordecode-" 8 hex ".tmp".
+bool IsTemporaryFileName(std::string_view name) {
+  constexpr std::string_view kPrefix = ".xordecode-", kSuffix = ".tmp";
+  if (name.size() != kPrefix.size() + 8 + kSuffix.size() || name.substr(0, kPrefix.size()) != kPrefix ||
+      name.substr(kPrefix.size() + 8) != kSuffix)
+    return false;
+  const std::string_view hex = name.substr(kPrefix.size(), 8);
+  return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Every temporary file is locked by its decode from before it has a name
+// until it is gone (the lock dies with the process, however it ends). One
+// that nobody holds was left by a killed decode; it is removed, but only
+// while this process holds its lock and the name still names it.
+void RemoveAbandonedTemporaryFiles(int folder) {
+  int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;  // a folder that cannot be listed keeps its leftovers
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (IsTemporaryFileName(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folder, name.c_str(), O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(folder, name.c_str(), O_WRONLY | flags);
+    if (fd < 0) continue;
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
+      ::unlinkat(folder, name.c_str(), 0);
+    ::close(fd);
+  }
+}
+
+// Locks a new temporary file for its decode's lifetime; false when a cleanup
+// of another decode got there first and removes (or removed) it. Without
+// lock support the file stays unlocked, and no cleanup can remove it.
+bool HoldTemporaryFile(int fd, int folder, const std::string& name) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(held, named);
+}
+
+// Whether the existing file name in folder is writable for the caller, as a
+// read-only file on Windows is not replaced by anyone. A user is judged by the
+// kernel, which counts an ACL too; root, who may write anything, by whether
+// the mode lets anyone write at all (0444 is read-only, another user's 0600
+// is not).
+bool WritableWithoutOverride(int folder, const std::string& name, const struct stat& st) {
+  if (::geteuid() != 0) return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The kernel's protected-regular rule (fs.protected_regular = 1): in a
+// sticky, world-writable folder, a file owned by neither the caller nor the
+// folder's owner is not opened for writing. Replacing it by rename would go
+// around that, and hand the output to whoever planted the file.
+bool MayReplaceInFolder(const struct stat& folder, const struct stat& file) {
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
+}
+
+// The access ACL of an open file (a minimal one mirrors its mode); null with
+// errno set when it cannot be read.
+acl_t ReadAccessAcl(int fd) {
+  // The handle may be O_PATH, which acl_get_fd cannot use; its /proc name can.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  acl_t acl = ::acl_get_file(self.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) acl = ::acl_get_fd(fd);
+  return acl;
 }
 
 bool IsRegularFile(int fd) {
@@ -180,23 +278,26 @@ ResolvedOutput ResolveOutput(const std::string& target, std::error_code& ec) {
   return out;
 }
 
-// Gives the replacement the owner, group and mode of the file it replaces,
-// as far as this process may; set-id bits go when ownership cannot be kept.
-void CopyOwnerAndMode(int fd, const struct stat& old, std::error_code& ec) {
+// Gives the replacement the owner, group, ACL and mode of the file it
+// replaces (old, any handle on it), as far as this process may; set-id bits
+// go when ownership cannot be kept, and where the ACL cannot be copied only
+// the owner's permissions are kept.
+void CopyOwnerAndMode(int fd, int old, const struct stat& oldStat, std::error_code& ec) {
   auto refused = [](int error) { return error == EPERM || error == EINVAL || error == EOPNOTSUPP; };
   struct stat now {};
   if (::fstat(fd, &now) != 0) {
     ec = LastError();
     return;
   }
-  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+  if (now.st_uid != oldStat.st_uid || now.st_gid != oldStat.st_gid) {
+    if (::fchown(fd, oldStat.st_uid, oldStat.st_gid) != 0) {
       if (!refused(errno)) {
         ec = LastError();
         return;
       }
       // An ordinary user may still hand the file to one of its groups.
-      if (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && !refused(errno)) {
+      if (now.st_gid != oldStat.st_gid && ::fchown(fd, static_cast<uid_t>(-1), oldStat.st_gid) != 0 &&
+          !refused(errno)) {
         ec = LastError();
         return;
       }
@@ -206,9 +307,25 @@ void CopyOwnerAndMode(int fd, const struct stat& old, std::error_code& ec) {
       return;
     }
   }
-  mode_t mode = old.st_mode & 07777;
-  if (now.st_uid != old.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
-  if (now.st_gid != old.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+  mode_t mode = oldStat.st_mode & 07777;
+  if (now.st_uid != oldStat.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+  if (now.st_gid != oldStat.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+
+  // The ACL is copied even when it only mirrors the mode: that removes one
+  // the new file inherited from its folder's default ACL. Set before the
+  // mode, which the kernel may strip of set-group-id while setting an ACL.
+  auto unsupported = [](int error) { return error == ENOTSUP || error == EOPNOTSUPP; };
+  bool aclKept = true;
+  if (acl_t acl = ReadAccessAcl(old)) {
+    if (::acl_set_fd(fd, acl) != 0) {
+      // A file system without ACLs cannot have had more than the mode.
+      aclKept = unsupported(errno) && ::acl_equiv_mode(acl, nullptr) == 0;
+    }
+    ::acl_free(acl);
+  } else {
+    aclKept = unsupported(errno);
+  }
+  if (!aclKept) mode &= static_cast<mode_t>(S_ISUID | S_IRWXU);
   // A file system without modes (vfat) keeps the narrow creation mode.
   if (::fchmod(fd, mode) != 0 && !refused(errno)) ec = LastError();
 }
@@ -335,6 +452,21 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec,
     struct stat named {};
     if (::stat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) continue;
 
+    // A change within the file system's timestamp resolution (a second on
+    // some) leaves size and time alone; a watch on the open file sees it.
+    // Without one (no inotify, its limits reached) size and time remain.
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0) {
+      constexpr std::uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      if (::inotify_add_watch(watch, self.c_str(), kChanges) >= 0) {
+        file.watch_ = watch;
+        file.watching_ = true;
+      } else {
+        ::close(watch);
+      }
+    }
+
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -342,7 +474,8 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec,
     file.modifiedAt_ = ModifiedNanoseconds(st);
     return file;
   }
-  ec = FileErrc::kDecodingElsewhere;
+  // The name kept moving to other files: no lock of another decode was met.
+  ec = FileErrc::kSourceChanged;
   return {};
 }
 
@@ -400,8 +533,14 @@ void InputFile::CheckUnchanged(std::error_code& ec) const {
     ec = LastError();
     return;
   }
-  if (!size_ || static_cast<std::uint64_t>(st.st_size) != *size_ || ModifiedNanoseconds(st) != modifiedAt_)
+  if (!size_ || static_cast<std::uint64_t>(st.st_size) != *size_ || ModifiedNanoseconds(st) != modifiedAt_) {
     ec = FileErrc::kSourceChanged;
+    return;
+  }
+  // Any event at all: the watch asks for nothing but changes. Polled, not
+  // read, so that a second check sees it too.
+  pollfd p{watch_, POLLIN, 0};
+  if (watching_ && ::poll(&p, 1, 0) > 0) ec = FileErrc::kSourceChanged;
 }
 
 // Renaming over an open file is allowed here: the hold lasts until the
@@ -411,6 +550,8 @@ void InputFile::AllowReplacing() noexcept {}
 void InputFile::Close() noexcept {
   if (owned_) ::close(handle_);  // Closing also drops the flock.
   owned_ = false;
+  if (watching_) ::close(watch_);
+  watching_ = false;
 }
 
 // ---- OutputFile ----
@@ -418,8 +559,10 @@ void InputFile::Close() noexcept {
 void OutputFile::Discard() noexcept {
   if (open_ && owned_) ::close(handle_);
   open_ = false;
-  if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+  if (!temporaryPath_.empty() && folderOpen_) ::unlinkat(folder_, temporaryPath_.c_str(), 0);
   temporaryPath_.clear();
+  if (folderOpen_) ::close(folder_);
+  folderOpen_ = false;
 }
 
 OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly) {
@@ -487,24 +630,79 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
     }
   }
 
+  // The folder is resolved once: every later step is taken relative to it,
+  // so swapping it for a link meanwhile redirects nothing. Readable when
+  // possible, for listing and flushing it.
+  const std::string directory = DirectoryOf(out.targetPath_);
+  out.targetName_ = BaseNameOf(out.targetPath_);
+  int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0 && errno == EACCES) folder = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    ec = LastError();
+    return {};
+  }
+  out.folder_ = folder;
+  out.folderOpen_ = true;
+
+  // The file to replace, as found in that folder now; held open so that its
+  // ACL is read from that very file.
+  int old = ::openat(folder, out.targetName_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat oldStat {};
+  if (old < 0 && errno != ENOENT) {
+    ec = LastError();
+    return {};
+  }
+  struct OldHandle {
+    int fd;
+    ~OldHandle() {
+      if (fd >= 0) ::close(fd);
+    }
+  } oldHandle{old};
+  if (old >= 0) {
+    struct stat folderStat {};
+    if (::fstat(old, &oldStat) != 0 || ::fstat(folder, &folderStat) != 0) {
+      ec = LastError();
+      return {};
+    }
+    if (!S_ISREG(oldStat.st_mode)) {
+      // Something else took the name since it was resolved.
+      ec = S_ISDIR(oldStat.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                    : make_error_code(FileErrc::kNotRegularFile);
+      return {};
+    }
+    if (!MayReplaceInFolder(folderStat, oldStat) || !WritableWithoutOverride(folder, out.targetName_, oldStat)) {
+      ec = std::make_error_code(std::errc::permission_denied);
+      return {};
+    }
+    out.replacedId_ = IdOf(oldStat);
+  }
+
+  RemoveAbandonedTemporaryFiles(folder);
+
   // A replacement starts no wider than the file it replaces; a new file
   // gets what any new file gets (0666 less the umask).
-  const mode_t mode = resolved.exists ? (resolved.st.st_mode & 0600) : 0666;
-  const std::string directory = DirectoryOf(out.targetPath_);
+  const mode_t mode = old >= 0 ? (oldStat.st_mode & 0600) : 0666;
   // An unnamed file vanishes with the process, however it ends; it gets a
   // name only once complete. Where the file system cannot, a named one.
-  int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     out.anonymous_ = true;
+    // Held from before it has a name, so no cleanup takes it for a leftover.
+    ::flock(fd, LOCK_EX | LOCK_NB);
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     ec = LastError();
     return {};
   } else {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      std::string candidate = directory + "/" + detail::TemporaryFileName();
-      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+      std::string candidate = detail::TemporaryFileName();
+      fd = ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
       if (fd >= 0) {
-        out.temporaryPath_ = std::move(candidate);
+        if (HoldTemporaryFile(fd, folder, candidate)) {
+          out.temporaryPath_ = std::move(candidate);
+        } else {
+          ::close(fd);  // another decode's cleanup removes it
+          fd = -1;
+        }
       } else if (errno != EEXIST) {
         ec = LastError();
         return {};
@@ -517,8 +715,8 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
   }
   out.handle_ = fd;
   out.owned_ = out.open_ = true;
-  if (resolved.exists) {
-    CopyOwnerAndMode(fd, resolved.st, ec);
+  if (old >= 0) {
+    CopyOwnerAndMode(fd, old, oldStat, ec);
     if (ec) return {};
   }
   return out;
@@ -577,15 +775,14 @@ void OutputFile::Publish(std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kPublish))) return;
   if (!anonymous_ && temporaryPath_.empty()) return;
-  const std::string directory = DirectoryOf(targetPath_);
   if (anonymous_) {
     // A name of its own first: rename then replaces the target atomically.
     const std::string self = "/proc/self/fd/" + std::to_string(handle_);
     for (int attempt = 0; attempt < 100 && temporaryPath_.empty(); ++attempt) {
-      std::string candidate = directory + "/" + detail::TemporaryFileName();
-      int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
+      std::string candidate = detail::TemporaryFileName();
+      int linked = ::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW);
       if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-        linked = ::linkat(handle_, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
+        linked = ::linkat(handle_, "", folder_, candidate.c_str(), AT_EMPTY_PATH);
       if (linked == 0) {
         temporaryPath_ = std::move(candidate);
       } else if (errno != EEXIST) {
@@ -598,18 +795,23 @@ void OutputFile::Publish(std::error_code& ec) {
       return;
     }
   }
+  // The lock on the temporary file lives on this copy of the handle until
+  // the file stands under the target name.
+  const int held = ::fcntl(handle_, F_DUPFD_CLOEXEC, 0);
   open_ = false;
   if (::close(handle_) != 0 && errno != EINTR) {
     ec = LastError();
-    return;
+  } else if (requiredTarget_) {
+    struct stat now {};
+    if (::fstatat(folder_, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(now) != *requiredTarget_)
+      ec = FileErrc::kSourceChanged;
   }
-  if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-    ec = LastError();
-    return;
-  }
+  if (!ec && ::renameat(folder_, temporaryPath_.c_str(), folder_, targetName_.c_str()) != 0) ec = LastError();
+  if (held >= 0) ::close(held);
+  if (ec) return;
   temporaryPath_.clear();
   published_ = true;
-  SyncDirectory(directory, ec);
+  SyncDirectory(folder_, ec);
 }
 
 std::optional<FileId> OutputFile::DirectId() const {

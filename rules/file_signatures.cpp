@@ -289,8 +289,8 @@ bool LooksLikeText(std::span<const std::uint8_t> bytes) {
     control += IsTextControlByte(b) ? 1 : 0;
     high += b >= 0x80 ? 1 : 0;
   }
-  const auto n = static_cast<double>(bytes.size());
-  return static_cast<double>(control) <= kTextMaxControlShare * n && static_cast<double>(high) <= kTextMaxHighShare * n;
+  return AtMostPerMille(control, bytes.size(), kTextMaxControlPerMille) &&
+         AtMostPerMille(high, bytes.size(), kTextMaxHighPerMille);
 }
 
 bool IsValidUtf8(std::span<const std::uint8_t> bytes) {

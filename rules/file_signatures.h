@@ -32,9 +32,17 @@ constexpr bool HoldsAt(std::size_t size, std::size_t at, std::size_t count) {
 }
 
 // The text rule. Its limits leave room for the odd form feed or escape and for
-// accented letters, while random bytes break them at once.
-inline constexpr double kTextMaxControlShare = 0.005;
-inline constexpr double kTextMaxHighShare = 0.30;
+// accented letters, while random bytes break them at once. Shares are in
+// thousandths and compared in integers: in floating point a text exactly at a
+// limit passed on one build and failed on another (the 32-bit x87 unit
+// rounds 0.3 * n otherwise).
+inline constexpr std::uint64_t kTextMaxControlPerMille = 5;
+inline constexpr std::uint64_t kTextMaxHighPerMille = 300;
+
+// True when count is at most perMille thousandths of n.
+constexpr bool AtMostPerMille(std::uint64_t count, std::uint64_t n, std::uint64_t perMille) {
+  return count * 1000 <= perMille * n;
+}
 
 // True for the control bytes that text does not hold: all below 0x20 except
 // tab, line feed, form feed, carriage return and escape, and 0x7F. (NUL is

@@ -25,8 +25,9 @@ constexpr std::size_t kMinBytesForHigh = 64;
 // of digits -5.0.
 constexpr double kTextMinMeanLog = -5.5;
 // Text has spaces and line ends; a reading of it under a wrong key rarely has
-// this share of them (digits XOR 0x56 become letters, and spaces "v").
-constexpr double kTextMinWhitespaceShare = 0.03;
+// this share of them, in thousandths (digits XOR 0x56 become letters, and
+// spaces "v").
+constexpr std::uint64_t kTextMinWhitespacePerMille = 30;
 // Two text candidates are told apart when the better one leads by this much per byte.
 constexpr double kTextMarginPerByte = 0.25;
 // The byte-statistics ranking is medium when the best key leads the next by
@@ -85,13 +86,15 @@ void FindText(std::span<const std::uint8_t> prefix, const Histogram& counts, std
       if (IsTextControlByte(decoded)) control += counts[v];
       if (decoded >= 0x80) high += counts[v];
     }
-    if (control > kTextMaxControlShare * n || high > kTextMaxHighShare * n) continue;
+    if (!AtMostPerMille(control, prefix.size(), kTextMaxControlPerMille) ||
+        !AtMostPerMille(high, prefix.size(), kTextMaxHighPerMille))
+      continue;
     // Mostly-zero binaries read as "eeee..." under a wrong key; the binary
     // model explains them better, and text worse, than any key's text reading.
     if (e.textScore < kTextMinMeanLog * n || e.textScore < bestBinaryScore) continue;
     e.text = true;
     const std::uint32_t whitespace = counts[' ' ^ key] + counts['\n' ^ key] + counts['\t' ^ key] + counts['\r' ^ key];
-    e.spaced = whitespace >= kTextMinWhitespaceShare * n;
+    e.spaced = std::uint64_t{whitespace} * 1000 >= kTextMinWhitespacePerMille * prefix.size();
     if (high == 0) {
       e.plainOrUtf8 = true;
       e.textKind = "ASCII text";

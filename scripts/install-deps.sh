@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools xvfb xauth fonts-liberation
   openbox xdotool x11-utils imagemagick
   strace time python3
+  libacl1-dev acl
   clang libclang-rt-14-dev
 )
 
@@ -16,12 +17,47 @@ if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64)
   # The 32-bit build, and the fonts the Win32 window is laid out for.
   packages+=(g++-mingw-w64-i686-posix fonts-wine)
+  # The 32-bit Wine runs under qemu-i386 (tests/win32/wine32_root.sh), which
+  # must come from backports: bookworm's 7.2 takes about a minute of CPU to
+  # start each Wine process.
+  backports=1
 fi
 
 run_as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# bookworm-backports from the archive this machine already uses (a mirror or
+# a snapshot), added once; apt prefers it only where asked with -t.
+enable_backports() {
+  local list=/etc/apt/sources.list.d/xordecode-backports.sources uri
+  [ -f "$list" ] && return
+  uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk -v RS= -F '\n' '{
+          u = ""; s = 0
+          for (i = 1; i <= NF; i++) {
+            if ($i ~ /^URIs:/) { split($i, w, " "); u = w[2] }
+            if ($i ~ /^Suites:.* bookworm( |$)/) s = 1
+          }
+          if (s && u != "") { print u; exit } }')
+  if [ -z "$uri" ]; then
+    uri=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+  fi
+  uri=${uri:-http://deb.debian.org/debian}
+  run_as_root tee "$list" >/dev/null <<SOURCES
+Types: deb
+URIs: $uri
+Suites: bookworm-backports
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+}
+
 export DEBIAN_FRONTEND=noninteractive
+if [ -n "${backports:-}" ]; then enable_backports; fi
 run_as_root apt-get update -q
 run_as_root apt-get install -y -q --no-install-recommends "${packages[@]}"
+if [ -n "${backports:-}" ]; then
+  # qemu-user is the static qemu-i386 there; without the binfmt package, which
+  # would hand every 32-bit program on this machine to qemu.
+  run_as_root apt-get install -y -q --no-install-recommends -t bookworm-backports qemu-user
+fi

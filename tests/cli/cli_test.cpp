@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -118,13 +120,28 @@ class CliTest : public ::testing::Test {
   // `call` strace holds for delayUs; returns strace's pid once the decode
   // waits there, -1 when it does not get there.
   pid_t StartHeldInPlaceDecode(const std::string& call, int delayUs) {
+    return StartHeldDecode(call, delayUs, {}, {"-o", "../decode.bin", "5A", "../decode.bin"});
+  }
+  // Starts, from the folder "a", xordecode-cli with args under strace, which
+  // holds its first `call` (on the file tracedPath only, when given) for
+  // delayUs; with failedCall, every call of that fails with failure (an
+  // errno name; not with a tracedPath, which would filter it out);
+  // straceOptions go to strace as well. Returns strace's pid
+  // once the decode waits there, -1 when it does not get there.
+  pid_t StartHeldDecode(const std::string& call, int delayUs, const std::string& tracedPath,
+                        const std::vector<std::string>& args, const std::string& failedCall = {},
+                        const std::string& failure = {}, const std::vector<std::string>& straceOptions = {}) {
     fs::create_directories(dir_ / "a");
+    std::vector<std::string> argv = {"strace", "-o", "/dev/null", "-e",
+                                     "trace=" + call + (failedCall.empty() ? "" : "," + failedCall), "-e",
+                                     "inject=" + call + ":delay_enter=" + std::to_string(delayUs) + ":when=1"};
+    if (!tracedPath.empty()) argv.insert(argv.end(), {"-P", tracedPath});
+    if (!failedCall.empty()) argv.insert(argv.end(), {"-e", "inject=" + failedCall + ":error=" + failure});
+    argv.insert(argv.end(), straceOptions.begin(), straceOptions.end());
+    argv.push_back(XORDECODE_CLI);
+    argv.insert(argv.end(), args.begin(), args.end());
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t tracer = SpawnIn(dir_ / "a",
-                                 {"strace", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-                                  "inject=" + call + ":delay_enter=" + std::to_string(delayUs) + ":when=1", XORDECODE_CLI,
-                                  "-o", "../decode.bin", "5A", "../decode.bin"},
-                                 in);
+    const pid_t tracer = SpawnIn(dir_ / "a", argv, in);
     ::close(in);
     const pid_t cli = TracedCli(tracer);
     if (cli <= 0 || !WaitUntilHeldByStrace(cli)) {
@@ -473,50 +490,81 @@ TEST_F(CliTest, CtrlCStopsAShellLoopOverDecodes) {
   EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
 }
 
+// Runs argv on a file system without unnamed files, as far as the program
+// can tell: the named temporary-file branch.
+std::vector<std::string> WithoutUnnamedFiles(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"env", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES,
+                             "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+  return argv;
+}
+
 // SIGKILL cannot be handled: the replacement must not exist under any name
-// until it is complete. Both the unnamed file and the named fallback (forced
-// by refusing O_TMPFILE with strace) are checked.
+// until it is complete, or the next decode into the folder removes it. Both
+// the unnamed file and the named fallback are checked.
 TEST_F(CliTest, KilledDecodeLeavesNoTemporaryFileAndTheOldOutput) {
   ::signal(SIGPIPE, SIG_IGN);
   for (bool namedFallback : {false, true}) {
-    if (namedFallback && !StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
     WriteBytes(dir_ / "out.bin", "old");
     int input[2];
     ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
     std::vector<std::string> args = {XORDECODE_CLI, "-o", "out.bin", "5A", "-"};
-    if (namedFallback)
-      args.insert(args.begin(), {"strace", "-o", "/dev/null", "-e", "trace=openat", "-e",
-                                 "inject=openat:error=EOPNOTSUPP:when=1", "-P", "."});
+    if (namedFallback) args = WithoutUnnamedFiles(args);
     pid_t pid = SpawnIn(dir_.path(), args, input[0]);
     ::close(input[0]);
     const std::string chunk = testsupport::RandomBytes(1 << 20);
     ASSERT_EQ(::write(input[1], chunk.data(), chunk.size()), 1 << 20);
-    const pid_t cli = namedFallback ? TracedCli(pid) : pid;
-    ASSERT_GT(cli, 0);
-    EXPECT_TRUE(WaitUntilBlockedIn(cli, kWaitingCalls));
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitUntilBlockedIn(pid, kWaitingCalls, "xordecode-cli"));
     ::usleep(50000);
     if (namedFallback) {
       EXPECT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the fallback was not taken";
     }
-    ::kill(cli, SIGKILL);
+    ::kill(pid, SIGKILL);
     ProcessResult run = Collect(dir_.path(), pid, 5);
     ::close(input[1]);
+    EXPECT_EQ(run.exitCode, 128 + SIGKILL);
     if (!namedFallback) {
-      EXPECT_EQ(run.exitCode, 128 + SIGKILL);
       EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
     }
     EXPECT_EQ(ReadBytes(dir_ / "out.bin"), "old");
-    for (const std::string& name : testsupport::TemporaryFilesIn(dir_.path())) fs::remove(dir_ / name);
+    // The next decode into the folder clears what the killed one left.
+    ProcessResult next = Cli({"-o", "other.bin", "5A", source()});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << "named: " << namedFallback;
+  }
+}
+
+// The cleanup of a decode removes only temporary files nobody holds: one
+// of a decode still running is left alone by a second decode into the same
+// folder, and both succeed. The running one is held where its temporary
+// file has a name: flushing it (named fallback), or about to put it in place.
+TEST_F(CliTest, DecodeLeavesTheTemporaryFileOfARunningDecodeAlone) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+  WriteBytes(dir_ / "other.JPG", original_);  // the source itself is held by the first
+  for (const bool namedFallback : {true, false}) {
+    const std::vector<std::string> preload = {"-E", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES};
+    const pid_t running = StartHeldDecode(namedFallback ? "fsync" : "renameat", 3000000, {},
+                                          {"-o", "../first.bin", "5A", source()}, {}, {},
+                                          namedFallback ? preload : std::vector<std::string>{});
+    ASSERT_GT(running, 0);
+    ASSERT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "no named temporary file";
+    ProcessResult second = Cli({"-o", "second.bin", "33", (dir_ / "other.JPG").string()});
+    EXPECT_EQ(StateOf(TracedCli(running)), 't') << "the second decode outlasted the hold";
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(testsupport::TemporaryFilesIn(dir_.path()).size(), 1u) << "the running decode's file was removed";
+    ProcessResult first = Collect(dir_ / "a", running);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_TRUE(ReadBytes(dir_ / "first.bin") == Xored(original_, 0x5A)) << namedFallback;
+    EXPECT_TRUE(ReadBytes(dir_ / "second.bin") == Xored(original_, 0x33)) << namedFallback;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << namedFallback;
   }
 }
 
 // Without O_TMPFILE the named fallback still replaces the output and cleans up.
 TEST_F(CliTest, FileSystemWithoutUnnamedFilesFallsBackToANamedTemporaryFile) {
-  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
-  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   WriteBytes(dir_ / "decode.JPG", "old");
-  ProcessResult run = RunIn(dir_.path(), {"strace", "-o", "/dev/null", "-e", "trace=openat", "-e",
-                                          "inject=openat:error=EOPNOTSUPP:when=1", "-P", ".", XORDECODE_CLI, "5A", source()});
+  ProcessResult run = RunIn(dir_.path(), WithoutUnnamedFiles({XORDECODE_CLI, "5A", source()}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(ReadBytes(dir_ / "decode.JPG") == Xored(original_, 0x5A));
   EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
@@ -583,24 +631,27 @@ TEST_F(CliTest, DecodeThatLockedAReplacedFileDecodesTheCurrentOne) {
 }
 
 // A replaced output keeps its mode, owner and group; set-id bits go where
-// the owner cannot be kept (a real second user via setpriv).
+// the owner cannot be kept (a real second user via setpriv). Each output is
+// writable for the one who replaces it (root through group 0).
 struct ModeCase {
   unsigned mode;
   uid_t owner;
+  gid_t group;
   bool runAsNobody;
   unsigned expectedMode;
   uid_t expectedOwner;
+  gid_t expectedGroup;
 };
 
 TEST_F(CliTest, ReplacedOutputKeepsModeAndOwner) {
   const bool canSwitch = std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0;
   const std::vector<ModeCase> cases = {
-      {0600, 65534, false, 0600, 65534},  // another user's private file
-      {0444, 0, false, 0444, 0},
-      {04755, 0, false, 04755, 0},
-      {02750, 65534, false, 02750, 65534},
-      {04755, 0, true, 0755, 65534},  // ownership cannot be kept: no set-id
-      {0640, 0, true, 0640, 65534},
+      {0660, 65534, 0, false, 0660, 65534, 0},  // another user's file
+      {0600, 0, 0, false, 0600, 0, 0},
+      {04755, 0, 0, false, 04755, 0, 0},
+      {02770, 65534, 0, false, 02770, 65534, 0},
+      {04777, 0, 0, true, 0777, 65534, 65534},  // ownership cannot be kept: no set-id
+      {0666, 0, 0, true, 0666, 65534, 65534},
   };
   fs::permissions(dir_.path(), fs::perms::all);  // the second user may create files here
   fs::permissions(dir_ / "elsewhere", fs::perms::all);
@@ -608,7 +659,7 @@ TEST_F(CliTest, ReplacedOutputKeepsModeAndOwner) {
   for (const ModeCase& c : cases) {
     if (c.runAsNobody && !canSwitch) continue;
     WriteBytes(dir_ / "decode.JPG", "old");
-    ASSERT_EQ(::chown((dir_ / "decode.JPG").c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chown((dir_ / "decode.JPG").c_str(), c.owner, c.group), 0);
     ASSERT_EQ(::chmod((dir_ / "decode.JPG").c_str(), c.mode), 0);  // after chown, which clears set-id
     std::vector<std::string> args = {XORDECODE_CLI, "5A", source()};
     if (c.runAsNobody) args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
@@ -618,7 +669,7 @@ TEST_F(CliTest, ReplacedOutputKeepsModeAndOwner) {
     ASSERT_EQ(::stat((dir_ / "decode.JPG").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.expectedMode) << std::oct << c.mode;
     EXPECT_EQ(st.st_uid, c.expectedOwner) << std::oct << c.mode;
-    EXPECT_EQ(st.st_gid, c.expectedOwner) << std::oct << c.mode;
+    EXPECT_EQ(st.st_gid, c.expectedGroup) << std::oct << c.mode;
     EXPECT_TRUE(ReadBytes(dir_ / "decode.JPG") == Xored(original_, 0x5A));
   }
 }
@@ -754,6 +805,240 @@ TEST_F(CliTest, FailedFolderFlushSaysTheOutputWasReplacedButNotConfirmed) {
   EXPECT_EQ(run.err, "xordecode-cli: WriteFile error: Replaced but could not be confirmed on disk: Input/output error: " +
                          (dir_ / "decode.JPG").string() + "\n");
   EXPECT_TRUE(ReadBytes(dir_ / "decode.JPG") == Xored(original_, 0x5A));
+}
+
+// What another program does to decode.bin while an in-place decode of it is
+// held once its output is prepared (copying the ACL), before it reads: the
+// decode must fail and leave what the other program left. Without a watch on
+// the source (inotify refused, as when its limits are reached) the name is
+// still checked before the output is put in place; a same-size rewrite with
+// its time put back only a watch can see.
+struct ConcurrentChange {
+  std::string name;
+  std::function<void(const fs::path& dir)> change;
+  bool seenWithoutWatch;
+};
+
+TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  const std::string original = testsupport::RandomBytes(256 << 10);
+  const std::string saved = testsupport::RandomBytes(256 << 10, 2);
+  const std::vector<ConcurrentChange> cases = {
+      {"saved by rename",
+       [&](const fs::path& dir) {
+         WriteBytes(dir / "t", saved);
+         fs::rename(dir / "t", dir / "decode.bin");
+       },
+       true},
+      {"published by another decode",
+       [&](const fs::path& dir) {
+         WriteBytes(dir / "other.bin", Xored(saved, 0x33));
+         ProcessResult other = RunIn(dir, {XORDECODE_CLI, "-o", "decode.bin", "33", "other.bin"});
+         ASSERT_EQ(other.exitCode, 0) << other.err;
+       },
+       true},
+      {"rewritten at the same size, its time put back",
+       [&](const fs::path& dir) {
+         struct stat before {};
+         ASSERT_EQ(::stat((dir / "decode.bin").c_str(), &before), 0);
+         const int fd = ::open((dir / "decode.bin").c_str(), O_WRONLY | O_CLOEXEC);
+         ASSERT_EQ(::pwrite(fd, saved.data(), saved.size(), 0), static_cast<ssize_t>(saved.size()));
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::futimens(fd, times), 0);  // as a clock of 1 s would show it
+         ::close(fd);
+       },
+       false},
+  };
+  for (const ConcurrentChange& c : cases) {
+    for (bool watched : {true, false}) {
+      if (!watched && !c.seenWithoutWatch) continue;
+      WriteBytes(dir_ / "decode.bin", original);
+      const pid_t decode = StartHeldDecode("fsetxattr", 2000000, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
+                                           watched ? "" : "inotify_init1", watched ? "" : "EMFILE");
+      ASSERT_GT(decode, 0) << c.name;
+      c.change(dir_.path());
+      EXPECT_EQ(StateOf(TracedCli(decode)), 't') << c.name << ": the change outlasted the hold";
+      ProcessResult run = Collect(dir_ / "a", decode);
+      EXPECT_EQ(run.exitCode, 1) << c.name << (watched ? "" : ", unwatched");
+      EXPECT_EQ(run.err, "ReadFile error: The file changed while it was read: " + (dir_ / "a/../decode.bin").string() + "\n")
+          << c.name << (watched ? "" : ", unwatched");
+      EXPECT_TRUE(ReadBytes(dir_ / "decode.bin") == saved) << c.name << (watched ? "" : ", unwatched");
+      EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << c.name;
+    }
+  }
+}
+
+// A source name that keeps naming other files while the decode tries to
+// hold it: after its bounded retries the decode says the file changed, not
+// that another program decodes it (it never met a lock).
+TEST_F(CliTest, SourceReplacedOverAndOverIsNotTakenForAnotherDecode) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  std::atomic<bool> stop{false};
+  WriteBytes(source(), original_);
+  std::thread replacer([&] {
+    for (int i = 0; !stop; ++i) {
+      const fs::path fresh = dir_ / "elsewhere" / ("fresh" + std::to_string(i % 2));
+      WriteBytes(fresh, original_);
+      fs::rename(fresh, source());
+      ::usleep(2000);
+    }
+  });
+  fs::create_directories(dir_ / "a");
+  // Each attempt to hold the file is slowed, so the name moves in between.
+  ProcessResult run = RunIn(dir_ / "a", {"strace", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                                         "inject=flock:delay_enter=200000", XORDECODE_CLI, "5A", source()});
+  stop = true;
+  replacer.join();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "CreateFile error: The file changed while it was read: " + source() + "\n");
+  EXPECT_FALSE(fs::exists(dir_ / "a" / "decode.JPG"));
+}
+
+// The output folder swapped for a link to another folder during the decode:
+// the output still lands in the folder that was resolved, and the file of
+// the same name in the swapped-in folder is untouched.
+TEST_F(CliTest, OutputFolderSwappedForALinkMeanwhileRedirectsNothing) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  fs::create_directories(dir_ / "out");
+  fs::create_directories(dir_ / "victim");
+  WriteBytes(dir_ / "out" / "decode.JPG", "old");
+  WriteBytes(dir_ / "victim" / "decode.JPG", "precious");
+  ASSERT_EQ(::chmod((dir_ / "victim" / "decode.JPG").c_str(), 0600), 0);
+  const pid_t decode = StartHeldDecode("read", 1000000, source(), {"-o", "../out/decode.JPG", "5A", source()});
+  ASSERT_GT(decode, 0);
+  fs::rename(dir_ / "out", dir_ / "out.resolved");
+  fs::create_directory_symlink("victim", dir_ / "out");
+  EXPECT_EQ(StateOf(TracedCli(decode)), 't') << "the swap outlasted the hold";
+  ProcessResult run = Collect(dir_ / "a", decode);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "victim" / "decode.JPG") == "precious");
+  EXPECT_EQ(fs::status(dir_ / "victim" / "decode.JPG").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(ReadBytes(dir_ / "out.resolved" / "decode.JPG") == Xored(original_, 0x5A));
+  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_ / "victim").empty());
+  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_ / "out.resolved").empty());
+}
+
+// Existing outputs that must not be replaced: one the caller may not write by
+// its mode (root included, like a read-only file on Windows), and, in a
+// sticky world-writable folder, one owned by neither the caller nor the
+// folder's owner (the kernel's protected-regular rule). Beside them, the
+// outputs of the same kind that are replaced.
+struct ReplaceCase {
+  std::string name;
+  unsigned folderMode;
+  uid_t folderOwner;
+  uid_t fileOwner;
+  unsigned fileMode;
+  bool runAsUser;  // as uid 2001 rather than root
+  bool replaced;
+};
+
+TEST_F(CliTest, OutputsTheCallerMayNotWriteAreNotReplaced) {
+  const bool canSwitch = std::system("setpriv --reuid=2001 --regid=2001 --clear-groups true 2>/dev/null") == 0;
+  const std::vector<ReplaceCase> cases = {
+      {"planted in a shared folder", 01777, 0, 2001, 0666, false, false},
+      {"the shared folder's owner's", 01777, 2001, 2001, 0666, false, true},
+      {"own, in a shared folder", 01777, 0, 0, 0600, false, true},
+      {"own, read-only", 0755, 0, 0, 0444, false, false},
+      {"another user's, private (root may write it)", 0755, 0, 65534, 0600, false, true},
+      {"another user's, read-only for all", 0755, 0, 65534, 0444, false, false},
+      {"another user's, writable by all", 0755, 0, 65534, 0666, false, true},
+      {"root's, not writable by the user", 0777, 0, 0, 0644, true, false},
+      {"the user's own, read-only", 0777, 0, 2001, 0444, true, false},
+      {"the user's own", 0777, 0, 2001, 0644, true, true},
+  };
+  fs::permissions(dir_ / "elsewhere", fs::perms::all);
+  fs::permissions(source(), fs::perms::all);
+  fs::permissions(dir_.path(), fs::perms::all);
+  for (const ReplaceCase& c : cases) {
+    if (c.runAsUser && !canSwitch) continue;
+    const fs::path folder = dir_ / "folder";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const fs::path output = folder / "decode.JPG";
+    WriteBytes(output, "old");
+    ASSERT_EQ(::chown(output.c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(::chmod(output.c_str(), c.fileMode), 0);
+    std::vector<std::string> args = {XORDECODE_CLI, "5A", source()};
+    if (c.runAsUser) args.insert(args.begin(), {"setpriv", "--reuid=2001", "--regid=2001", "--clear-groups"});
+    ProcessResult run = RunIn(folder, args);
+    struct stat st {};
+    ASSERT_EQ(::stat(output.c_str(), &st), 0) << c.name;
+    if (c.replaced) {
+      EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+      EXPECT_TRUE(ReadBytes(output) == Xored(original_, 0x5A)) << c.name;
+    } else {
+      EXPECT_EQ(run.exitCode, 1) << c.name;
+      EXPECT_EQ(run.err, "CreateFile error: Permission denied: " + output.string() + "\n") << c.name;
+      EXPECT_EQ(ReadBytes(output), "old") << c.name;
+    }
+    EXPECT_EQ(st.st_uid, c.fileOwner) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.fileMode) << c.name;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(folder).empty()) << c.name;
+  }
+}
+
+// A replaced output's POSIX ACL: copied as it was, never wider than before;
+// where it cannot be copied (setting it fails), only the owner's
+// permissions remain. getfacl shows the result, uid 2001 tries to read it.
+struct AclCase {
+  std::string name;
+  std::string folderDefaultAcl;  // setfacl -d -m argument, or empty
+  std::string fileAcl;           // setfacl -m argument, or empty
+  unsigned mode;
+  bool setAclFails;
+  std::string expectedAcl;  // getfacl -c -n -p of the output afterwards
+  bool userMayRead;
+};
+
+std::string AclOf(const fs::path& file) {
+  ProcessResult run = RunIn(file.parent_path(), {"getfacl", "-c", "-n", "-p", file.string()});
+  return run.out.substr(0, run.out.find("\n\n") + 1);  // without the closing blank line
+}
+
+TEST_F(CliTest, ReplacedOutputKeepsItsAclAndNeverGetsWider) {
+  if (std::system("setfacl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "setfacl is not installed";
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  const std::vector<AclCase> cases = {
+      {"a user entry", "", "u:2001:rw", 0600, false,
+       "user::rw-\nuser:2001:rw-\ngroup::---\nmask::rw-\nother::---\n", true},
+      {"a group entry and a narrow mask", "", "g:2001:rwx,m::r", 0640, false,
+       "user::rw-\ngroup::r--\ngroup:2001:rwx\t#effective:r--\nmask::r--\nother::---\n", true},
+      {"none, in a folder whose default would add one", "u:2001:rw", "", 0640, false,
+       "user::rw-\ngroup::r--\nother::---\n", false},
+      {"one that cannot be copied", "", "u:2001:rw", 0664, true, "user::rw-\ngroup::---\nother::---\n", false},
+  };
+  fs::permissions(dir_.path(), fs::perms::all);
+  for (const AclCase& c : cases) {
+    const fs::path folder = dir_ / "acl";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    const fs::path output = folder / "decode.JPG";
+    WriteBytes(output, "old");
+    ASSERT_EQ(::chmod(output.c_str(), c.mode), 0);
+    if (!c.fileAcl.empty()) {
+      ASSERT_EQ(std::system(("setfacl -m " + c.fileAcl + " " + output.string()).c_str()), 0);
+    }
+    if (!c.folderDefaultAcl.empty()) {  // set after the old output was made, which it would have widened
+      ASSERT_EQ(std::system(("setfacl -d -m " + c.folderDefaultAcl + " " + folder.string()).c_str()), 0);
+    }
+    std::vector<std::string> args = {XORDECODE_CLI, "5A", source()};
+    if (c.setAclFails)
+      args.insert(args.begin(), {"strace", "-o", "/dev/null", "-e", "trace=fsetxattr", "-e", "inject=fsetxattr:error=EIO"});
+    ProcessResult run = RunIn(folder, args);
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    EXPECT_TRUE(ReadBytes(output) == Xored(original_, 0x5A)) << c.name;
+    EXPECT_EQ(AclOf(output), c.expectedAcl) << c.name;
+    const int read = std::system(("setpriv --reuid=2001 --regid=2001 --clear-groups cat " + output.string() +
+                                  " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(read == 0, c.userMayRead) << c.name;
+  }
 }
 
 }  // namespace

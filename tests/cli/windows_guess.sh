@@ -3,11 +3,15 @@
 # key-guess fixture and requires the same rows, messages and exit codes as the
 # Linux build. All runs happen in one Wine session (a batch file), since
 # starting Wine per file would take minutes.
-# Usage: windows_guess.sh WINDOWS_CLI_EXE LINUX_CLI FIXTURE_WRITER
+# With --each-format-once, for a slow Wine, each format is tried under one of
+# its keys, the keys taken in turn; the random and missing files and standard
+# input stay.
+# Usage: windows_guess.sh WINDOWS_CLI_EXE LINUX_CLI FIXTURE_WRITER [--each-format-once]
 set -uo pipefail
 exe=$(realpath "$1")
 reference=$(realpath "$2")
 writer=$(realpath "$3")
+subset=${4:-}
 work=$(mktemp -d)
 trap 'wine_env_cleanup; rm -rf "$work"' EXIT
 source "$(dirname "$0")/../win32/wine_env.sh"
@@ -16,6 +20,15 @@ source "$(dirname "$0")/../win32/wine_env.sh"
 cp "$exe" "$work/fixtures/cli.exe"
 mkdir -p "$work/linux" "$work/windows"
 names=$(cd "$work/fixtures" && ls | grep -v '^cli\.exe$')
+least=100
+if [ "$subset" = --each-format-once ]; then
+  # Fixtures are named FORMAT.KEY, every format under the same keys.
+  names=$(awk '/^random-/ { print; next }
+                   { format = substr($0, 1, length($0) - 3) }
+                   format != last { last = format; turn = 0; formats++ }
+                   turn++ == formats % 7 { print }' <<<"$names")
+  least=25
+fi
 names="$names
 missing-file"
 
@@ -37,7 +50,18 @@ done
 (cd "$work/fixtures" && "$reference" --guess - <image.png.5A >"$work/linux/stdin.out" 2>"$work/linux/stdin.err"
  echo "exit $?" >"$work/linux/stdin.rc")
 
-(cd "$work/fixtures" && "$WINE" cmd /c run.bat) || { echo "windows-guess: Wine could not run the batch file"; exit 1; }
+if [ "$subset" = --each-format-once ]; then
+  # Under qemu, a program that the batch's cmd starts takes 2-3 s longer than
+  # one started from here.
+  for name in $names; do
+    (cd "$work/fixtures" && "$WINE" cli.exe --guess "$name" --top 5 >"$work/windows/$name.out" 2>"$work/windows/$name.err"
+     echo "exit $?" >"$work/windows/$name.rc")
+  done
+  (cd "$work/fixtures" && "$WINE" cli.exe --guess - <image.png.5A >"$work/windows/stdin.out" 2>"$work/windows/stdin.err"
+   echo "exit $?" >"$work/windows/stdin.rc")
+else
+  (cd "$work/fixtures" && "$WINE" cmd /c run.bat) || { echo "windows-guess: Wine could not run the batch file"; exit 1; }
+fi
 # Text-mode output ends lines with CR LF on Windows; the batch echo may leave a blank.
 for f in "$work"/windows/*; do sed -i 's/\r$//; s/ *$//' "$f"; done
 # The system's own text after "CreateFile error: " differs between the systems.
@@ -58,4 +82,4 @@ for name in $names stdin; do
   if [ "$same" -eq 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
 echo "windows-guess: $passed passed, $failed failed"
-test "$failed" -eq 0 && test "$passed" -gt 100
+test "$failed" -eq 0 && test "$passed" -gt "$least"

@@ -63,7 +63,7 @@ exec 3>&-
 echo old > out.bin
 mkfifo input
 # The writer keeps the FIFO open after its data: the decode then waits.
-{ head -c $((2 * 1024 * 1024)) source.bin; sleep 60; } >input &
+{ head -c $((2 * 1024 * 1024)) source.bin; exec sleep 60; } >input &
 pids+=($!)
 writer=$!
 "$wine" "$exe" -o out.bin 5A - <input 2>/dev/null &

@@ -283,6 +283,25 @@ INSTANTIATE_TEST_SUITE_P(
                       });
                     },
                     "ReadFile error: The file changed while it was read", FailingFile::kSource},
+        // Within one tick of a coarse clock: size and time stay the same.
+        FailureCase{"SourceRewrittenWithItsTimeKept",
+                    [](DecodeFileFailureTest& t, const fs::path& s) {
+                      t.OnSecondRead([s] {
+                        struct stat before {};
+                        ASSERT_EQ(::stat(s.c_str(), &before), 0);
+                        int fd = ::open(s.c_str(), O_WRONLY);
+                        ASSERT_EQ(::pwrite(fd, "x", 1, 0), 1);
+                        const timespec same[2] = {before.st_atim, before.st_mtim};
+                        ASSERT_EQ(::futimens(fd, same), 0);
+                        ::close(fd);
+                      });
+                    },
+                    "ReadFile error: The file changed while it was read", FailingFile::kSource},
+        FailureCase{"ReadOnlyOutput",
+                    [](DecodeFileFailureTest& t, const fs::path&) {
+                      ASSERT_EQ(::chmod((t.work() / "decode.bin").c_str(), 0444), 0);
+                    },
+                    "CreateFile error: Permission denied", FailingFile::kOutput},
         FailureCase{"OutputNameIsAFolder",
                     [](DecodeFileFailureTest& t, const fs::path&) {
                       fs::remove(t.work() / "decode.bin");

@@ -203,6 +203,26 @@ TEST(FileSignaturesTest, TextRuleLimits) {
   EXPECT_TRUE(looks(text.substr(0, 700) + std::string(300, '\xE9')));  // 30 % high bytes
   EXPECT_FALSE(looks(text.substr(0, 699) + std::string(301, '\xE9')));
   EXPECT_TRUE(looks("\t\n\f\r\x1B" + text));
+  // Exactly at a limit for lengths whose share is no exact binary fraction.
+  EXPECT_TRUE(looks(text.substr(0, 70) + std::string(30, '\xE9')));
+  EXPECT_TRUE(looks(text.substr(0, 7) + std::string(3, '\xE9')));
+  EXPECT_TRUE(looks(std::string(2786, 'a') + std::string(14, '\x01')));
+  EXPECT_FALSE(looks(std::string(2785, 'a') + std::string(15, '\x01')));
+}
+
+// The key guess applies the same limits to every key's reading.
+TEST(GuessKeyTest, TextExactlyAtTheHighByteLimitIsText) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "d\xE9j\xE0 caf\xE9 ";  // 3 of 10 bytes high
+  ASSERT_EQ(text.size(), 1000u);
+  auto ranking = Guess(Xored(text, 0x5A));
+  EXPECT_EQ(ranking[0].key, 0x5A) << Describe(ranking);
+  EXPECT_EQ(ranking[0].what, "text (8-bit character set)") << Describe(ranking);
+  text[5] = '\xE9';  // one more
+  ranking = Guess(Xored(text, 0x5A));
+  const auto it = std::find_if(ranking.begin(), ranking.end(), [](const KeyCandidate& c) { return c.key == 0x5A; });
+  ASSERT_NE(it, ranking.end());
+  EXPECT_EQ(it->what.find("text"), std::string::npos) << Describe(ranking);
 }
 
 TEST(FileSignaturesTest, Utf8Validity) {

@@ -181,9 +181,13 @@ inline std::vector<GuessFixture> GuessFixtures() {
   {
     // Drawings are mostly numbers, which ordinary text has few of.
     std::string path = "<!-- drawn by hand -->\n<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"384\" width=\"2719\">";
-    for (int i = 0; i < 40; ++i)
-      path += "<path d=\"M" + std::to_string(1191 + i * 13) + " 384h192a192 192 0 0 0 0-" + std::to_string(384 - i) +
-              "h-192a" + std::to_string(128 + i) + " 128 0 1 1 0 256z\"/>";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, falsely) on a chain
+    // of string + that begins with a literal, in the 32-bit build.
+    for (int i = 0; i < 40; ++i) {
+      path.append("<path d=\"M").append(std::to_string(1191 + i * 13));
+      path.append(" 384h192a192 192 0 0 0 0-").append(std::to_string(384 - i));
+      path.append("h-192a").append(std::to_string(128 + i)).append(" 128 0 1 1 0 256z\"/>");
+    }
     f.push_back({"icon.svg", path + "</svg>\n", "text"});
   }
   f.push_back({"build.sh", "#!/bin/sh\nset -e\ncd \"$(dirname \"$0\")\"\ncmake -S . -B build\ncmake --build build\n",

@@ -4,10 +4,13 @@
 # starts in well under a second instead of 2-20 s.
 #   wine_session.sh start DIR   makes it (the prefix is kept in DIR for reuse)
 #   wine_session.sh stop DIR    ends the wineserver and the display
+#   wine_session.sh start DIR i686   the same for 32-bit programs, run by a
+#                                    32-bit Wine under qemu (wine32_root.sh)
 # DIR/env holds the variables a test sources to use the session.
 set -euo pipefail
 action=$1
 dir=$(realpath -m "$2")
+arch=${3:-x86_64}
 
 # Debian's wine64 package: the plain loader, since the `wine` wrapper insists on
 # 32-bit support, which this kind of machine lacks.
@@ -17,6 +20,13 @@ wineserver=$(find_first /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver "$(c
 if [ -z "$wine" ] || [ -z "$wineserver" ]; then
   echo "wine_session: Wine not found (install wine64)" >&2
   exit 1
+fi
+if [ "$action" = start ] && [ "$arch" = i686 ]; then
+  # The 64-bit wineserver serves 32-bit clients too.
+  wine="$(bash "$(dirname "$0")/wine32_root.sh")/usr/lib/wine/wine"
+  # Told before the prefix exists, else the 64-bit server makes one for 64-bit
+  # Windows and takes every 32-bit process for a WoW64 one.
+  prefix_arch="WINEARCH=win32"
 fi
 
 case $action in
@@ -35,7 +45,7 @@ case $action in
     # With LANG=C, Wine garbles non-ASCII arguments.
     cat >"$dir/env" <<ENV
 export WINE='$wine' WINESERVER='$wineserver' WINEPREFIX='$dir/prefix'
-export DISPLAY=':$(head -n1 "$dir/display")' LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+export DISPLAY=':$(head -n1 "$dir/display")' LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ${prefix_arch:-}
 ENV
     source "$dir/env"
     mkdir -p "$WINEPREFIX"
