@@ -861,7 +861,7 @@ TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
       EXPECT_EQ(StateOf(TracedCli(decode)), 't') << c.name << ": the change outlasted the hold";
       ProcessResult run = Collect(dir_ / "a", decode);
       EXPECT_EQ(run.exitCode, 1) << c.name << (watched ? "" : ", unwatched");
-      EXPECT_EQ(run.err, "ReadFile error: The file changed while it was read: " + (dir_ / "a/../decode.bin").string() + "\n")
+      EXPECT_EQ(run.err, "xordecode-cli: ReadFile error: The file changed while it was read: " + (dir_ / "a/../decode.bin").string() + "\n")
           << c.name << (watched ? "" : ", unwatched");
       EXPECT_TRUE(ReadBytes(dir_ / "decode.bin") == saved) << c.name << (watched ? "" : ", unwatched");
       EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << c.name;
@@ -892,7 +892,7 @@ TEST_F(CliTest, SourceReplacedOverAndOverIsNotTakenForAnotherDecode) {
   stop = true;
   replacer.join();
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "CreateFile error: The file changed while it was read: " + source() + "\n");
+  EXPECT_EQ(run.err, "xordecode-cli: CreateFile error: The file changed while it was read: " + source() + "\n");
   EXPECT_FALSE(fs::exists(dir_ / "a" / "decode.JPG"));
 }
 
@@ -974,7 +974,7 @@ TEST_F(CliTest, OutputsTheCallerMayNotWriteAreNotReplaced) {
       EXPECT_TRUE(ReadBytes(output) == Xored(original_, 0x5A)) << c.name;
     } else {
       EXPECT_EQ(run.exitCode, 1) << c.name;
-      EXPECT_EQ(run.err, "CreateFile error: Permission denied: " + output.string() + "\n") << c.name;
+      EXPECT_EQ(run.err, "xordecode-cli: CreateFile error: Permission denied: " + output.string() + "\n") << c.name;
       EXPECT_EQ(ReadBytes(output), "old") << c.name;
     }
     EXPECT_EQ(st.st_uid, c.fileOwner) << c.name;
