@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <iostream>
-#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +15,7 @@
 #include "platform/process.h"
 #include "rules/key_rules.h"
 #include "rules/messages.h"
+#include "rules/path_text.h"
 #include "xordecode_version.h"
 
 namespace {
@@ -167,10 +166,8 @@ decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
   decoding::platform::InstallStopHandlers();
   try {
     return decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName, decoding::SourceKind::kFileOrStream);
-  } catch (const std::bad_alloc&) {
-    printError(decoding::DisplayText("Out of memory"));
-  } catch (const std::exception& e) {
-    printError(decoding::DisplayText(e.what()));
+  } catch (...) {
+    printError(decoding::DisplayText(decoding::CaughtExceptionText()));
   }
   return decoding::DecodeStatus::kFailed;
 }
@@ -214,7 +211,14 @@ int main(int argc, char** argv) {
     return UsageError(e.what());
   }
 
-  if (guessOption->count() != 0) return RunGuess(guessSources, top);
+  if (guessOption->count() != 0) {
+    try {
+      return RunGuess(guessSources, top);
+    } catch (...) {
+      PrintError(decoding::DisplayText(decoding::CaughtExceptionText()));
+      return kExitFailure;
+    }
+  }
 
   // KEY and SOURCE are required unless --guess stands in for them.
   if (keyOption->count() == 0) return UsageError("KEY and SOURCE are required");

@@ -7,6 +7,7 @@
 #include "platform/path_delimiters.h"
 #include "rules/key_rules.h"
 #include "rules/messages.h"
+#include "rules/path_text.h"
 
 namespace decoding {
 

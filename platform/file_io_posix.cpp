@@ -1,6 +1,7 @@
 // POSIX implementation of the file layer.
 #include "platform/file_io.h"
 #include "rules/messages.h"
+#include "rules/path_text.h"
 
 #include <acl/libacl.h>
 #include <dirent.h>
@@ -60,21 +61,13 @@ bool PauseUnlessInterrupted(int milliseconds) {
   return !gInterruptRequested;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+std::string DirectoryOf(const std::string& path) { return decoding::DirectoryOf(path, kPosixPathDelimiters); }
 
 std::int64_t ModifiedNanoseconds(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-std::string BaseNameOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string BaseNameOf(const std::string& path) { return std::string(FileNameOf(path, kPosixPathDelimiters)); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -206,8 +199,7 @@ std::string RealFolder(const std::string& folder) {
 // folder, not by the spelling: another process's /proc/PID/fd, or a plain
 // folder that merely looks like one, is an ordinary name.
 int OwnDescriptorNamed(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  const std::string_view name = FileNameOf(path, kPosixPathDelimiters);
   if (name.empty() || name.size() > 9 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return -1;
   const std::string folder = RealFolder(DirectoryOf(path));

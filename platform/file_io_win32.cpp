@@ -2,6 +2,7 @@
 // wide ("W") API so that every file name works whatever the ANSI code page.
 #include "platform/file_io.h"
 #include "rules/messages.h"
+#include "rules/path_text.h"
 #include "platform/win32_text.h"
 
 #ifndef NOMINMAX
@@ -11,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <utility>
 
@@ -42,13 +44,7 @@ std::wstring ApiPath(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/:");
-  if (cut == std::string::npos) return ".";
-  if (path[cut] == ':') return path.substr(0, cut + 1) + ".";
-  if (cut == 0 || path[cut - 1] == ':') return path.substr(0, cut + 1);
-  return path.substr(0, cut);
-}
+std::string DirectoryOf(const std::string& path) { return decoding::DirectoryOf(path, kWindowsPathDelimiters); }
 
 
 std::optional<std::uint64_t> RemainingSize(HANDLE handle) {
@@ -60,9 +56,57 @@ std::optional<std::uint64_t> RemainingSize(HANDLE handle) {
   return static_cast<std::uint64_t>(size.QuadPart - position.QuadPart);
 }
 
-// Set from a signal handler; Windows has no call here that waits for ever
-// on a disk file, and the console's Ctrl-C arrives on a thread of its own.
-volatile std::sig_atomic_t gInterruptRequested = 0;
+// Set from a signal or console handler. The console's events arrive on a
+// thread of their own, while the decoding thread may wait in ReadFile or
+// WriteFile on a console or pipe for ever: the handler's thread cancels that
+// wait (CancelSynchronousIo). A disk file never waits for ever.
+std::atomic<int> gInterruptRequested{0};
+HANDLE gInterruptEvent = nullptr;     // set with the request, for waits on a pipe
+HANDLE gDecodingThread = nullptr;     // the thread that called PrepareInterruptRequests
+std::atomic<bool> gMayWait{false};    // that thread is in, or about to enter, a call that may wait
+constexpr ULONGLONG kCancelWaitMs = 2000;
+
+// Marks a ReadFile or WriteFile on a console or pipe. The request is checked
+// after the mark is set, and RequestInterrupt cancels while it is set: either
+// the call is not made, or it is cancelled.
+class WaitingCall {
+ public:
+  explicit WaitingCall(bool mayWait) : mayWait_(mayWait) {
+    if (mayWait_) gMayWait = true;
+  }
+  ~WaitingCall() {
+    if (mayWait_) gMayWait = false;
+  }
+  WaitingCall(const WaitingCall&) = delete;
+  WaitingCall& operator=(const WaitingCall&) = delete;
+  bool Interrupted() const { return mayWait_ && gInterruptRequested != 0; }
+
+ private:
+  bool mayWait_;
+};
+
+// The error of a failed ReadFile or WriteFile: a cancelled wait is the interrupt.
+std::error_code WaitError() {
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_OPERATION_ABORTED && gInterruptRequested != 0) return FileErrc::kInterrupted;
+  return {static_cast<int>(error), std::system_category()};
+}
+
+bool MayWait(HANDLE handle) { return ::GetFileType(handle) != FILE_TYPE_DISK; }
+
+// Waits until a pipe has data or its writer has gone (ReadFile then returns at
+// once) or an interrupt is requested (false); anything but a pipe (a console)
+// returns true at once. Not every system can cancel a ReadFile that waits on
+// a pipe (Wine cannot), so the read waits here instead.
+bool WaitForPipeData(HANDLE pipe) {
+  for (DWORD pause = 1; gInterruptRequested == 0; pause = std::min<DWORD>(pause * 2, 50)) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available > 0) return true;
+    if (gInterruptEvent) ::WaitForSingleObject(gInterruptEvent, pause);
+    else ::Sleep(pause);
+  }
+  return false;
+}
 
 std::int64_t LastWriteTime(HANDLE handle) {
   FILETIME written{};
@@ -131,9 +175,26 @@ std::optional<FileId> IdOf(HANDLE handle) {
 
 }  // namespace
 
-void PrepareInterruptRequests() {}
+void PrepareInterruptRequests() {
+  if (gDecodingThread) return;
+  gInterruptEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // THREAD_TERMINATE is the right CancelSynchronousIo needs.
+  ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &gDecodingThread,
+                    THREAD_TERMINATE, FALSE, 0);
+}
 
-void RequestInterrupt() noexcept { gInterruptRequested = 1; }
+void RequestInterrupt() noexcept {
+  gInterruptRequested = 1;
+  if (gInterruptEvent) ::SetEvent(gInterruptEvent);
+  if (!gDecodingThread || ::GetThreadId(gDecodingThread) == ::GetCurrentThreadId()) return;
+  // Until the decoding thread is out of its waiting call; one that does not
+  // give way is left to a second Ctrl-C.
+  const ULONGLONG deadline = ::GetTickCount64() + kCancelWaitMs;
+  while (gMayWait && ::GetTickCount64() < deadline) {
+    ::CancelSynchronousIo(gDecodingThread);
+    ::SwitchToThread();
+  }
+}
 
 bool InterruptRequested() noexcept { return gInterruptRequested != 0; }
 
@@ -209,6 +270,7 @@ InputFile InputFile::StandardInput() {
   InputFile file;
   file.handle_ = ::GetStdHandle(STD_INPUT_HANDLE);
   file.size_ = RemainingSize(file.handle_);
+  file.mayBlock_ = MayWait(file.handle_);
   return file;
 }
 
@@ -217,12 +279,20 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec)
   if ((ec = detail::InjectedFault(FileOperation::kRead))) return 0;
   DWORD count = 0;
   DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kMaxTransfer));
+  const WaitingCall call(mayBlock_);
+  if (call.Interrupted() || (mayBlock_ && !WaitForPipeData(handle_))) {
+    ec = FileErrc::kInterrupted;
+    return 0;
+  }
+  ::SetLastError(ERROR_SUCCESS);
   if (!::ReadFile(handle_, buffer.data(), want, &count, nullptr)) {
     // The writer of a pipe closing its end is the pipe's end of file.
     if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
-    ec = LastError();
+    ec = WaitError();
     return 0;
   }
+  // A console read that Ctrl-C ends returns nothing, as at end of input.
+  if (count == 0 && mayBlock_ && ::GetLastError() == ERROR_OPERATION_ABORTED) ec = FileErrc::kInterrupted;
   return count;
 }
 
@@ -347,6 +417,7 @@ OutputFile OutputFile::StandardOutput() {
   OutputFile out;
   out.handle_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
   out.open_ = true;
+  out.mayBlock_ = MayWait(out.handle_);
   return out;
 }
 
@@ -356,8 +427,13 @@ void OutputFile::Write(std::span<const std::uint8_t> data, std::error_code& ec) 
   while (!data.empty()) {
     DWORD count = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size(), kMaxTransfer));
+    const WaitingCall call(mayBlock_);
+    if (call.Interrupted()) {
+      ec = FileErrc::kInterrupted;
+      return;
+    }
     if (!::WriteFile(handle_, data.data(), want, &count, nullptr)) {
-      ec = LastError();
+      ec = WaitError();
       return;
     }
     if (count == 0) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "rules/key_rules.h"
+#include "rules/path_text.h"
 
 namespace decoding::platform {
 

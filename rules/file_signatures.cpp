@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "rules/text_rule.h"
+
 namespace decoding {
 
 namespace {
@@ -280,36 +282,5 @@ constexpr FileSignature kSignatures[] = {
 }  // namespace
 
 std::span<const FileSignature> FileSignatures() { return kSignatures; }
-
-bool LooksLikeText(std::span<const std::uint8_t> bytes) {
-  std::size_t control = 0;
-  std::size_t high = 0;
-  for (const std::uint8_t b : bytes) {
-    if (b == 0) return false;
-    control += IsTextControlByte(b) ? 1 : 0;
-    high += b >= 0x80 ? 1 : 0;
-  }
-  return AtMostPerMille(control, bytes.size(), kTextMaxControlPerMille) &&
-         AtMostPerMille(high, bytes.size(), kTextMaxHighPerMille);
-}
-
-bool IsValidUtf8(std::span<const std::uint8_t> bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t b = bytes[i];
-    std::size_t follow = 0;
-    if (b < 0x80) follow = 0;
-    else if (b >= 0xC2 && b <= 0xDF) follow = 1;
-    else if (b >= 0xE0 && b <= 0xEF) follow = 2;
-    else if (b >= 0xF0 && b <= 0xF4) follow = 3;
-    else return false;
-    for (std::size_t j = 1; j <= follow; ++j) {
-      if (i + j >= bytes.size()) return true;  // cut off by the prefix's end
-      if ((bytes[i + j] & 0xC0) != 0x80) return false;
-    }
-    i += follow + 1;
-  }
-  return true;
-}
 
 }  // namespace decoding

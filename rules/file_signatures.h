@@ -31,31 +31,4 @@ constexpr bool HoldsAt(std::size_t size, std::size_t at, std::size_t count) {
   return at <= size && count <= size - at;
 }
 
-// The text rule. Its limits leave room for the odd form feed or escape and for
-// accented letters, while random bytes break them at once. Shares are in
-// thousandths and compared in integers: in floating point a text exactly at a
-// limit passed on one build and failed on another (the 32-bit x87 unit
-// rounds 0.3 * n otherwise).
-inline constexpr std::uint64_t kTextMaxControlPerMille = 5;
-inline constexpr std::uint64_t kTextMaxHighPerMille = 300;
-
-// True when count is at most perMille thousandths of n.
-constexpr bool AtMostPerMille(std::uint64_t count, std::uint64_t n, std::uint64_t perMille) {
-  return count * 1000 <= perMille * n;
-}
-
-// True for the control bytes that text does not hold: all below 0x20 except
-// tab, line feed, form feed, carriage return and escape, and 0x7F. (NUL is
-// one too, but the text rule allows none at all.)
-constexpr bool IsTextControlByte(std::uint8_t b) {
-  return (b < 0x20 && b != '\t' && b != '\n' && b != '\f' && b != '\r' && b != 0x1B) || b == 0x7F;
-}
-
-// True when bytes meet the text rule: no NUL, at most 0.5 % other control
-// bytes, at most 30 % bytes at or above 0x80.
-bool LooksLikeText(std::span<const std::uint8_t> bytes);
-
-// True when bytes are valid UTF-8; a sequence cut at the end counts as valid.
-bool IsValidUtf8(std::span<const std::uint8_t> bytes);
-
 }  // namespace decoding

@@ -6,12 +6,12 @@
 
 #include "rules/file_signatures.h"
 #include "rules/key_guess_models.h"
+#include "rules/key_rules.h"
+#include "rules/text_rule.h"
 
 namespace decoding {
 
 namespace {
-
-using Histogram = std::array<std::uint32_t, 256>;
 
 // Thresholds, set from the models' scores on a sample of text and binaries of
 // a Debian system and on random bytes (bench/key_guess_accuracy.py checks the
@@ -51,7 +51,7 @@ struct KeyEvidence {
 
 std::vector<std::uint8_t> Decoded(std::span<const std::uint8_t> prefix, std::uint8_t key) {
   std::vector<std::uint8_t> out(prefix.begin(), prefix.end());
-  for (auto& b : out) b ^= key;
+  XorBytes(out, key);
   return out;
 }
 
@@ -72,30 +72,21 @@ void FindSignatures(std::span<const std::uint8_t> prefix, std::array<KeyEvidence
 }
 
 // The text rule for every key at once, from the byte counts.
-void FindText(std::span<const std::uint8_t> prefix, const Histogram& counts, std::array<KeyEvidence, 256>& evidence) {
+void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, std::array<KeyEvidence, 256>& evidence) {
   double bestBinaryScore = evidence[0].binaryScore;
   for (const KeyEvidence& e : evidence) bestBinaryScore = std::max(bestBinaryScore, e.binaryScore);
   const auto n = static_cast<double>(prefix.size());
   for (unsigned key = 0; key < 256; ++key) {
     KeyEvidence& e = evidence[key];
-    if (counts[key] != 0) continue;  // would decode to NUL
-    std::uint32_t control = 0;
-    std::uint32_t high = 0;
-    for (unsigned v = 0; v < 256; ++v) {
-      const auto decoded = static_cast<std::uint8_t>(v ^ key);
-      if (IsTextControlByte(decoded)) control += counts[v];
-      if (decoded >= 0x80) high += counts[v];
-    }
-    if (!AtMostPerMille(control, prefix.size(), kTextMaxControlPerMille) ||
-        !AtMostPerMille(high, prefix.size(), kTextMaxHighPerMille))
-      continue;
+    const TextReading reading = ReadAsText(counts, static_cast<std::uint8_t>(key));
+    if (!reading.MeetsTextRule()) continue;
     // Mostly-zero binaries read as "eeee..." under a wrong key; the binary
     // model explains them better, and text worse, than any key's text reading.
     if (e.textScore < kTextMinMeanLog * n || e.textScore < bestBinaryScore) continue;
     e.text = true;
-    const std::uint32_t whitespace = counts[' ' ^ key] + counts['\n' ^ key] + counts['\t' ^ key] + counts['\r' ^ key];
+    const std::size_t whitespace = counts[' ' ^ key] + counts['\n' ^ key] + counts['\t' ^ key] + counts['\r' ^ key];
     e.spaced = std::uint64_t{whitespace} * 1000 >= kTextMinWhitespacePerMille * prefix.size();
-    if (high == 0) {
+    if (reading.high == 0) {
       e.plainOrUtf8 = true;
       e.textKind = "ASCII text";
     } else {
@@ -109,8 +100,7 @@ void FindText(std::span<const std::uint8_t> prefix, const Histogram& counts, std
 
 std::vector<KeyCandidate> GuessKey(std::span<const std::uint8_t> prefix) {
   const std::size_t n = prefix.size();
-  Histogram counts{};
-  for (const std::uint8_t b : prefix) ++counts[b];
+  const ByteCounts counts = CountBytes(prefix);
 
   std::array<KeyEvidence, 256> evidence{};
   // Log-likelihood of the decoded prefix under each model, from the counts:

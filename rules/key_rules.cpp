@@ -120,19 +120,4 @@ void XorBytes(std::span<std::uint8_t> buffer, std::uint8_t keyByte) noexcept {
   XorTail(p + done, n - done, keyByte);
 }
 
-std::string DecodedFileName(std::string_view sourcePath, std::string_view pathDelimiters) {
-  // UTF-8 continuation bytes are all >= 0x80, so a byte-wise scan never
-  // mistakes half of a multi-byte character for a delimiter.
-  std::string name = "decode";
-  for (std::size_t i = sourcePath.size(); i-- > 0;) {
-    char c = sourcePath[i];
-    if (c == '.') {
-      name.append(sourcePath.substr(i));
-      break;
-    }
-    if (pathDelimiters.find(c) != std::string_view::npos) break;
-  }
-  return name;
-}
-
 }  // namespace decoding

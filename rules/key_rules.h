@@ -1,5 +1,6 @@
-// The pure rules of decoding: key text to key value, the byte transform, and
-// the output file's name. Nothing here touches files or windows.
+// The pure rules of decoding: key text to key value and the byte transform
+// (the output file's name is path text, path_text.h). Nothing here touches
+// files or windows.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +24,5 @@ std::int32_t ParseKeyText(std::string_view keyText);
 
 // XORs every byte of buffer with keyByte in place; touches nothing outside it.
 void XorBytes(std::span<std::uint8_t> buffer, std::uint8_t keyByte) noexcept;
-
-// Path delimiters of the two platform families, for DecodedFileName.
-inline constexpr std::string_view kWindowsPathDelimiters = "\\/:";
-inline constexpr std::string_view kPosixPathDelimiters = "/";
-
-// "decode" + the extension of sourcePath (UTF-8), split at pathDelimiters
-// (one of the constants above; platform::kNativePathDelimiters for this
-// platform's); a bare name with no directory part.
-std::string DecodedFileName(std::string_view sourcePath, std::string_view pathDelimiters);
 
 }  // namespace decoding

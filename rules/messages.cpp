@@ -1,5 +1,8 @@
 #include "rules/messages.h"
 
+#include <exception>
+#include <new>
+
 namespace decoding {
 
 std::string TrimSystemText(std::string_view text) {
@@ -10,6 +13,18 @@ std::string TrimSystemText(std::string_view text) {
     --end;
   }
   return std::string(text.substr(0, end));
+}
+
+std::string_view CaughtExceptionText() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "Out of memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
 }
 
 std::string DisplayText(std::string_view message) {

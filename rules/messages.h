@@ -20,6 +20,12 @@ inline constexpr std::string_view kErrorBoxCaption = "Ошибка";
 // Removes trailing blanks, line ends (codes up to 0x20) and "." from a system text.
 std::string TrimSystemText(std::string_view text);
 
+// The message of the exception being handled, for a catch (...) block (and
+// only there): "Out of memory" for std::bad_alloc, what() of any other
+// std::exception, "Unknown error" for anything else. Valid while that
+// exception is handled.
+std::string_view CaughtExceptionText() noexcept;
+
 // A raised error's message as the error display shows it: "." appended unless
 // the last character's code is at or below that of ".".
 std::string DisplayText(std::string_view message);

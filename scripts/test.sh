@@ -111,7 +111,7 @@ stage ctest ctest --test-dir build --output-on-failure -j "$jobs"
 stop_sessions
 
 finish build-sanitize
-# A short run of each fuzz target of the key rules; README: longer runs.
+# A short run of each fuzz target of the pure rules; README: longer runs.
 background fuzz bash scripts/fuzz.sh 20
 stage ctest-sanitize ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 finish fuzz

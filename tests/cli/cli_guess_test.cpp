@@ -143,7 +143,6 @@ TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
     const CliRun run = Cli(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << " " << run.err;
     EXPECT_EQ(run.err.substr(0, c.stderrStart.size()), c.stderrStart);
-    EXPECT_FALSE(run.err.empty());
     EXPECT_EQ(run.out, "");
   }
 }

@@ -16,17 +16,7 @@ cleanup() {
 trap cleanup EXIT
 source "$(dirname "$0")/../win32/wine_env.sh"
 wine=$WINE
-passed=0 failed=0
-
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-# Polls CONDITION... for up to 20 s.
-eventually() {
-  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+source "$(dirname "$0")/../support/checks.sh"
 temporary_files() { compgen -G "$work/run/.xordecode-*" >/dev/null; }
 no_temporary_files() { ! temporary_files; }
 
@@ -75,5 +65,4 @@ check "killed decode leaves no temporary file" eventually no_temporary_files
 check "killed decode keeps the old output" grep -qx old out.bin
 kill "$writer" 2>/dev/null
 
-echo "windows-reliability: $passed passed, $failed failed"
-test "$failed" -eq 0
+checks_summary windows-reliability

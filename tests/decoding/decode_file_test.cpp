@@ -185,7 +185,8 @@ TEST_F(DecodeFileTest, CancelLeavesTheOldOutputAndNoTemporaryFile) {
 }
 
 // Every way the operation can fail: the message names the failing step, the
-// earlier output survives byte for byte, and no temporary file is left.
+// earlier output survives byte for byte (or, where the row put something else
+// at its name, that stays), and no temporary file is left.
 class DecodeFileFailureTest;
 enum class FailingFile { kSource, kOutput };
 struct FailureCase {
@@ -193,6 +194,7 @@ struct FailureCase {
   std::function<void(DecodeFileFailureTest&, const fs::path& source)> arrange;
   std::string expectedMessage;
   FailingFile named;  // the file whose full path the message must give
+  fs::file_type atOutputName = fs::file_type::regular;  // regular: the old output, as it was
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -228,7 +230,8 @@ TEST_P(DecodeFileFailureTest, ReportsTheFailureAndKeepsTheOldOutput) {
   const fs::path named =
       c.named == FailingFile::kSource ? fs::canonical(sourceDir()) / "input.bin" : fs::canonical(workDir()) / "decode.bin";
   EXPECT_EQ(paths_, std::vector<std::string>{named.string()});
-  if (fs::is_regular_file(workDir() / "decode.bin")) {
+  EXPECT_EQ(fs::symlink_status(workDir() / "decode.bin").type(), c.atOutputName) << "what stands at decode.bin";
+  if (c.atOutputName == fs::file_type::regular) {
     EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), "the previous output");
   }
   EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
@@ -259,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::remove(t.work() / "decode.bin");
                       ASSERT_EQ(::mkfifo((t.work() / "decode.bin").c_str(), 0644), 0);
                     },
-                    "CreateFile error: Not a regular file", FailingFile::kOutput},
+                    "CreateFile error: Not a regular file", FailingFile::kOutput, fs::file_type::fifo},
         // Real changes by another program, made between the first and the
         // second read: truncated, grown, rewritten in place at the same size.
         FailureCase{"SourceTruncatedWhileRead",
@@ -307,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::remove(t.work() / "decode.bin");
                       fs::create_directory(t.work() / "decode.bin");
                     },
-                    "CreateFile error: Is a directory", FailingFile::kOutput},
+                    "CreateFile error: Is a directory", FailingFile::kOutput, fs::file_type::directory},
         FailureCase{"OutputCannotBeCreated",
                     [](DecodeFileFailureTest& t, const fs::path&) {
                       t.Fail(FileOperation::kCreateOutput, 1, std::errc::read_only_file_system);

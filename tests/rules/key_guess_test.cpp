@@ -191,25 +191,6 @@ TEST(FileSignaturesTest, BoundsCheckNeverWraps) {
   }
 }
 
-TEST(FileSignaturesTest, TextRuleLimits) {
-  const auto looks = [](const std::string& s) {
-    return decoding::LooksLikeText({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
-  };
-  const std::string text(1000, 'a');
-  EXPECT_TRUE(looks(text));
-  EXPECT_FALSE(looks(text + std::string(1, '\0')));
-  EXPECT_TRUE(looks(text.substr(0, 995) + std::string(5, '\x01')));   // 0.5 % controls
-  EXPECT_FALSE(looks(text.substr(0, 994) + std::string(6, '\x01')));
-  EXPECT_TRUE(looks(text.substr(0, 700) + std::string(300, '\xE9')));  // 30 % high bytes
-  EXPECT_FALSE(looks(text.substr(0, 699) + std::string(301, '\xE9')));
-  EXPECT_TRUE(looks("\t\n\f\r\x1B" + text));
-  // Exactly at a limit for lengths whose share is no exact binary fraction.
-  EXPECT_TRUE(looks(text.substr(0, 70) + std::string(30, '\xE9')));
-  EXPECT_TRUE(looks(text.substr(0, 7) + std::string(3, '\xE9')));
-  EXPECT_TRUE(looks(std::string(2786, 'a') + std::string(14, '\x01')));
-  EXPECT_FALSE(looks(std::string(2785, 'a') + std::string(15, '\x01')));
-}
-
 // The key guess applies the same limits to every key's reading.
 TEST(GuessKeyTest, TextExactlyAtTheHighByteLimitIsText) {
   std::string text;
@@ -223,19 +204,6 @@ TEST(GuessKeyTest, TextExactlyAtTheHighByteLimitIsText) {
   const auto it = std::find_if(ranking.begin(), ranking.end(), [](const KeyCandidate& c) { return c.key == 0x5A; });
   ASSERT_NE(it, ranking.end());
   EXPECT_EQ(it->what.find("text"), std::string::npos) << Describe(ranking);
-}
-
-TEST(FileSignaturesTest, Utf8Validity) {
-  const auto valid = [](const std::string& s) {
-    return decoding::IsValidUtf8({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
-  };
-  EXPECT_TRUE(valid("plain"));
-  EXPECT_TRUE(valid("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"));
-  EXPECT_TRUE(valid("cut \xE2\x82"));  // a prefix may end inside a character
-  EXPECT_FALSE(valid("caf\xE9 au lait"));
-  EXPECT_FALSE(valid("\xC0\xAF"));  // overlong
-  EXPECT_FALSE(valid("\x80"));
-  EXPECT_FALSE(valid("\xE2\x28\xA1"));
 }
 
 class GuessKeyOfFileTest : public ::testing::Test {

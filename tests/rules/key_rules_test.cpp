@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/path_delimiters.h"
-
 namespace {
 
 using decoding::ConversionError;
-using decoding::DecodedFileName;
 using decoding::ParseKeyText;
 
 struct KeyCase {
@@ -105,44 +102,5 @@ TEST(XorBytesTest, MatchesBytewiseReferenceAtEveryLengthAndAlignment) {
     }
   }
 }
-
-struct NameCase {
-  std::string path;
-  std::string windowsName;
-  std::string posixName;
-};
-
-void PrintTo(const NameCase& c, std::ostream* os) { *os << "'" << Escaped(c.path) << "'"; }
-
-class DecodedFileNameTest : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(DecodedFileNameTest, KeepsTheLastExtensionOfTheLastComponent) {
-  const NameCase& c = GetParam();
-  EXPECT_EQ(DecodedFileName(c.path, decoding::kWindowsPathDelimiters), c.windowsName);
-  EXPECT_EQ(DecodedFileName(c.path, decoding::kPosixPathDelimiters), c.posixName);
-#if defined(_WIN32)
-  EXPECT_EQ(DecodedFileName(c.path, decoding::platform::kNativePathDelimiters), c.windowsName);
-#else
-  EXPECT_EQ(DecodedFileName(c.path, decoding::platform::kNativePathDelimiters), c.posixName);
-#endif
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, DecodedFileNameTest,
-    ::testing::Values(NameCase{"D:\\data\\dump.bin", "decode.bin", "decode.bin"},
-                      NameCase{"D:\\data\\archive.tar.gz", "decode.gz", "decode.gz"},
-                      NameCase{"D:\\data\\README", "decode", "decode"},
-                      NameCase{"D:\\my.files\\notes", "decode", "decode.files\\notes"},
-                      NameCase{"D:\\in\\Photo.JPG", "decode.JPG", "decode.JPG"},
-                      NameCase{"C:notes.txt", "decode.txt", "decode.txt"},
-                      NameCase{"x.y:z", "decode", "decode.y:z"},
-                      NameCase{"C:/dir.x/file", "decode", "decode"},
-                      NameCase{"/home/u/my.files/notes", "decode", "decode"},
-                      NameCase{"/home/u/archive.tar.gz", "decode.gz", "decode.gz"},
-                      NameCase{"/home/u/.bashrc", "decode.bashrc", "decode.bashrc"},
-                      NameCase{"/home/u/file.", "decode.", "decode."},
-                      NameCase{"/home/u/dir.d/", "decode", "decode"},
-                      NameCase{"/home/u/Фото.файл", "decode.файл", "decode.файл"},
-                      NameCase{"", "decode", "decode"}));
 
 }  // namespace

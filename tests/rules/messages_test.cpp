@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +35,24 @@ TEST(MessagesTest, TrimSystemTextDropsTrailingBlanksLineEndsAndPeriods) {
       {" .\n", ""},
   };
   for (const auto& [text, trimmed] : cases) EXPECT_EQ(decoding::TrimSystemText(text), trimmed) << text;
+}
+
+TEST(MessagesTest, CaughtExceptionTextNamesWhatWasThrown) {
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+      {[] { throw std::bad_alloc(); }, "Out of memory"},
+      {[] { throw std::bad_array_new_length(); }, "Out of memory"},
+      {[] { throw std::runtime_error("ReadFile error: Broken pipe"); }, "ReadFile error: Broken pipe"},
+      {[] { throw std::invalid_argument(""); }, ""},
+      {[] { throw 42; }, "Unknown error"},
+  };
+  for (const auto& [raise, text] : cases) {
+    try {
+      raise();
+      ADD_FAILURE() << "nothing thrown";
+    } catch (...) {
+      EXPECT_EQ(decoding::CaughtExceptionText(), text);
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,13 @@
 //   file_helper pipe-server NAME OUTPUT
 //     creates the named pipe \\.\pipe\NAME, prints "ready", takes one
 //     writer and saves everything it writes to OUTPUT.
+//   file_helper feed BYTES COMMAND_LINE
+//     starts COMMAND_LINE with a pipe as its standard input, writes BYTES
+//     bytes into it, prints "fed" and keeps the pipe open without writing
+//     more. Exits with the child's exit status once it ends.
+//   file_helper stall COMMAND_LINE
+//     starts COMMAND_LINE with a pipe as its standard output, reads one
+//     byte, prints "read" and reads no more. Exits with the child's status.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -111,6 +118,65 @@ int PipeServer(const std::wstring& name, const std::wstring& output) {
   return 0;
 }
 
+// Starts commandLine with one end of a new pipe as its standard input
+// (childReads) or output; returns the child's process and this end.
+bool StartWithPipe(const std::wstring& commandLine, bool childReads, HANDLE& process, HANDLE& ours) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!::CreatePipe(&read, &write, &inherit, 65536)) return false;
+  ours = childReads ? write : read;
+  HANDLE theirs = childReads ? read : write;
+  ::SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = childReads ? theirs : ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = childReads ? ::GetStdHandle(STD_OUTPUT_HANDLE) : theirs;
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  std::wstring line = commandLine;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    std::fprintf(stderr, "file_helper: cannot start the command (error %lu)\n", ::GetLastError());
+    return false;
+  }
+  ::CloseHandle(theirs);
+  ::CloseHandle(info.hThread);
+  process = info.hProcess;
+  return true;
+}
+
+int ExitStatusOf(HANDLE process) {
+  ::WaitForSingleObject(process, INFINITE);
+  DWORD status = 1;
+  ::GetExitCodeProcess(process, &status);
+  return static_cast<int>(status);
+}
+
+int Feed(std::size_t bytes, const std::wstring& commandLine) {
+  HANDLE process = nullptr;
+  HANDLE pipe = nullptr;
+  if (!StartWithPipe(commandLine, true, process, pipe)) return 1;
+  std::vector<char> data(bytes, 'f');
+  DWORD written = 0;
+  if (!::WriteFile(pipe, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) return 1;
+  std::printf("fed\n");
+  std::fflush(stdout);
+  return ExitStatusOf(process);
+}
+
+int Stall(const std::wstring& commandLine) {
+  HANDLE process = nullptr;
+  HANDLE pipe = nullptr;
+  if (!StartWithPipe(commandLine, false, process, pipe)) return 1;
+  char byte = 0;
+  DWORD count = 0;
+  if (!::ReadFile(pipe, &byte, 1, &count, nullptr)) return 1;
+  std::printf("read\n");
+  std::fflush(stdout);
+  return ExitStatusOf(process);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -119,6 +185,10 @@ int wmain(int argc, wchar_t** argv) {
     return Scan(argv[2], static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)),
                 static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)));
   if (verb == L"pipe-server" && argc == 4) return PipeServer(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: file_helper scan FOLDER MIN_MS MAX_MS | pipe-server NAME OUTPUT\n");
+  if (verb == L"feed" && argc == 4) return Feed(std::wcstoul(argv[2], nullptr, 10), argv[3]);
+  if (verb == L"stall" && argc == 3) return Stall(argv[2]);
+  std::fprintf(stderr,
+               "usage: file_helper scan FOLDER MIN_MS MAX_MS | pipe-server NAME OUTPUT | feed BYTES COMMAND_LINE |"
+               " stall COMMAND_LINE\n");
   return 2;
 }

@@ -16,17 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/wine_env.sh"
-passed=0 failed=0
-
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-# Polls CONDITION... for up to 20 s.
-eventually() {
-  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+source "$(dirname "$0")/../support/checks.sh"
 no_temporary_files() { ! compgen -G "$work/run/.xordecode-*" >/dev/null; }
 xored() {  # xored KEY FILE: FILE with every byte XOR KEY
   python3 -c 'import sys; k=int(sys.argv[1],16); sys.stdout.buffer.write(open(sys.argv[2],"rb").read().translate(bytes(b^k for b in range(256))))' "$1" "$2"
@@ -92,5 +82,4 @@ timeout 60 "$WINE" "$exe" -o out.bin 5A - <input 2>/dev/null; status=$?
 check "a read-only output is refused before anything is read (exit $status)" test "$status" -eq 1
 exec 3>&-
 
-echo "windows-targets: $passed passed, $failed failed"
-test "$failed" -eq 0
+checks_summary windows-targets

@@ -1,13 +1,13 @@
 #include "ui/form/Unit1.h"
 
 #include <chrono>
-#include <exception>
-#include <new>
 #include <utility>
 
 #include "decoding/key_guess_file.h"
 #include "platform/file_io.h"
+#include "platform/path_delimiters.h"
 #include "rules/messages.h"
+#include "rules/path_text.h"
 #include "ui/form/form_rules.h"
 
 std::string SourceFileName;
@@ -23,6 +23,9 @@ TForm1::TForm1(TFormView& view, std::string applicationTitle, Clock clock)
 bool TForm1::ChooseSourceFile() {
   // The dialog opens with the last confirmed name filled in.
   std::optional<std::string> chosen = view_.ExecuteOpenDialog(SourceFileName);
+  // Closing the dialog ends any multi-click: the next press is a new decision
+  // however soon it comes, e.g. "Create File" again right after Escape.
+  lastPress_.reset();
   if (!chosen || chosen->empty()) return false;
   TakeSourceFile(std::move(*chosen));
   return true;
@@ -31,7 +34,7 @@ bool TForm1::ChooseSourceFile() {
 void TForm1::TakeSourceFile(std::string path) {
   SourceFileName = std::move(path);
   // The output is written to the current directory: beside the chosen file.
-  const std::string folder = form::FolderOf(SourceFileName);
+  const std::string folder(decoding::FolderOf(SourceFileName, decoding::platform::kNativePathDelimiters));
   if (!folder.empty()) view_.SetCurrentFolder(folder);
 }
 
@@ -117,7 +120,8 @@ decoding::DecodeStatus TForm1::DecodeSource(const std::string& keyText) {
   decoding_ = true;
 
   form::ProgressTiming timing(clock_());
-  const std::string label = "Decoding " + form::FileNameOf(SourceFileName);
+  const std::string label =
+      "Decoding " + std::string(decoding::FileNameOf(SourceFileName, decoding::platform::kNativePathDelimiters));
   auto progress = [&](std::uint64_t done, std::uint64_t total) {
     if (cancelRequested_) return false;
     if (!timing.Due(clock_())) return true;  // most blocks end here
@@ -146,12 +150,8 @@ void TForm1::Click(void (TForm1::*command)()) {
   if (decoding_ || view_.ModalWindowOpen()) return;
   try {
     (this->*command)();
-  } catch (const std::bad_alloc&) {
-    ShowRaisedError("Out of memory");
-  } catch (const std::exception& e) {
-    ShowRaisedError(e.what());
   } catch (...) {
-    ShowRaisedError("Unknown error");
+    ShowRaisedError(decoding::CaughtExceptionText());
   }
   if (closeRequested_) {
     closeRequested_ = false;

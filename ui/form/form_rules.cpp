@@ -4,12 +4,11 @@
 #include <cstdlib>
 
 #include "platform/path_delimiters.h"
+#include "rules/path_text.h"
 
 namespace form {
 
 namespace {
-
-constexpr std::string_view kDelimiters = decoding::platform::kNativePathDelimiters;
 
 // Length of the UTF-8 sequence that starts with lead (1 for a stray byte).
 std::size_t SequenceLength(unsigned char lead) {
@@ -29,9 +28,7 @@ std::string AsciiLowerCase(std::string_view text) {
 }
 
 std::string ApplicationTitle(std::string_view exeFilePath, const LowerCase& lower) {
-  std::string_view title = exeFilePath;
-  const std::size_t cut = title.find_last_of(kDelimiters);
-  if (cut != std::string_view::npos) title.remove_prefix(cut + 1);
+  std::string_view title = decoding::FileNameOf(exeFilePath, decoding::platform::kNativePathDelimiters);
   title = title.substr(0, title.find('.'));
   if (title.empty()) return {};
   // The first character stays as it is, however many bytes it takes.
@@ -46,19 +43,6 @@ std::string SystemErrorBoxText(std::string_view message, std::string_view path) 
     text += path;
   }
   return text;
-}
-
-std::string FolderOf(std::string_view path) {
-  const std::size_t cut = path.find_last_of(kDelimiters);
-  if (cut == std::string_view::npos) return {};
-  // A root keeps its delimiter ("/", "C:\"), a drive alone its colon ("C:").
-  if (cut == 0 || path[cut] == ':' || path[cut - 1] == ':') return std::string(path.substr(0, cut + 1));
-  return std::string(path.substr(0, cut));
-}
-
-std::string FileNameOf(std::string_view path) {
-  const std::size_t cut = path.find_last_of(kDelimiters);
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
 int ProgressPercent(std::uint64_t done, std::uint64_t total) {

@@ -1,6 +1,6 @@
 // The window's small rules that need no window: the application title, the
-// system-error box text, where the chosen file's folder is, and when the
-// progress window shows.
+// system-error box text, and when the progress window shows. Paths are split
+// by rules/path_text.h.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +26,6 @@ std::string ApplicationTitle(std::string_view exeFilePath, const LowerCase& lowe
 // A system-error box's text: the message, then the failing file's path on a
 // second line when there is one.
 std::string SystemErrorBoxText(std::string_view message, std::string_view path);
-
-// The folder part of path (split at this platform's delimiters) that can be
-// made the current directory; empty when path has no folder part.
-std::string FolderOf(std::string_view path);
-
-// The last component of path.
-std::string FileNameOf(std::string_view path);
 
 // Percent of done in total, at most 100; -1 when the total is unknown (0).
 int ProgressPercent(std::uint64_t done, std::uint64_t total);

@@ -5,8 +5,6 @@
 #include <QIcon>
 #include <QMessageBox>
 
-#include <exception>
-#include <new>
 #include <string_view>
 
 #include "rules/messages.h"
@@ -36,12 +34,8 @@ DecoderApplication::DecoderApplication(int& argc, char** argv) : QApplication(ar
 bool DecoderApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
-  } catch (const std::bad_alloc&) {
-    ShowError(QString::fromStdString(decoding::DisplayText("Out of memory")));
-  } catch (const std::exception& e) {
-    ShowError(QString::fromStdString(decoding::DisplayText(e.what())));
   } catch (...) {
-    ShowError(QString::fromStdString(decoding::DisplayText("Unknown error")));
+    ShowError(QString::fromStdString(decoding::DisplayText(decoding::CaughtExceptionText())));
   }
   return true;  // the event reached its handler, which ended early
 }

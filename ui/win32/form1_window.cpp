@@ -5,13 +5,12 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
-#include <exception>
-#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/win32_text.h"
+#include "rules/messages.h"
 #include "ui/form/form_rules.h"
 #include "ui/form/window_placement.h"
 #include "form1_layout.h"  // generated from Form1.ui
@@ -297,17 +296,13 @@ LRESULT CALLBACK Form1Window::MainProc(HWND hwnd, UINT message, WPARAM wParam, L
   // not show itself is shown here, and the message loop goes on.
   try {
     return self->HandleMain(hwnd, message, wParam, lParam);
-  } catch (const std::bad_alloc&) {
-    self->ShowEscapedError("Out of memory");
-  } catch (const std::exception& e) {
-    self->ShowEscapedError(e.what());
   } catch (...) {
-    self->ShowEscapedError("Unknown error");
+    self->ShowEscapedError(decoding::CaughtExceptionText());
   }
   return 0;
 }
 
-void Form1Window::ShowEscapedError(const char* message) noexcept {
+void Form1Window::ShowEscapedError(std::string_view message) noexcept {
   try {
     form_.ShowRaisedError(message);
   } catch (...) {
@@ -382,12 +377,8 @@ LRESULT CALLBACK Form1Window::KeyBoxProc(HWND hwnd, UINT message, WPARAM wParam,
       // As in MainProc: nothing may unwind through the system's frames.
       try {
         reinterpret_cast<Form1Window*>(self)->ShowKeyMenu(hwnd, lParam);
-      } catch (const std::bad_alloc&) {
-        reinterpret_cast<Form1Window*>(self)->ShowEscapedError("Out of memory");
-      } catch (const std::exception& e) {
-        reinterpret_cast<Form1Window*>(self)->ShowEscapedError(e.what());
       } catch (...) {
-        reinterpret_cast<Form1Window*>(self)->ShowEscapedError("Unknown error");
+        reinterpret_cast<Form1Window*>(self)->ShowEscapedError(decoding::CaughtExceptionText());
       }
       return 0;
     case WM_NCDESTROY:

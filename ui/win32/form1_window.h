@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ui/form/Unit1.h"
 
@@ -55,7 +56,7 @@ class Form1Window final : public TFormView {
   static LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   // The error display for an error that escaped a message handler.
-  void ShowEscapedError(const char* message) noexcept;
+  void ShowEscapedError(std::string_view message) noexcept;
   LRESULT HandleProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   // The key box, subclassed for its menu: the edit control's own commands and "Guess key".
   static LRESULT CALLBACK KeyBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,

@@ -55,34 +55,6 @@ TEST(SystemErrorBoxTextTest, PutsThePathOnASecondLineOnlyWhenThereIsOne) {
   EXPECT_EQ(form::SystemErrorBoxText("ReadFile error: Broken pipe", ""), "ReadFile error: Broken pipe");
 }
 
-struct PathCase {
-  const char* path;
-  const char* folder;
-  const char* fileName;
-};
-void PrintTo(const PathCase& c, std::ostream* out) { *out << c.path; }
-
-class PathPartsTest : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(PathPartsTest, SplitAtTheLastDelimiterKeepingRoots) {
-  EXPECT_EQ(form::FolderOf(GetParam().path), GetParam().folder);
-  EXPECT_EQ(form::FileNameOf(GetParam().path), GetParam().fileName);
-}
-
-const PathCase kPathCases[] = {
-    {"/data/in/dump.bin", "/data/in", "dump.bin"},
-    {"/dump.bin", "/", "dump.bin"},
-    {"dump.bin", "", "dump.bin"},
-    {"/data/my.files/notes", "/data/my.files", "notes"},
-#if defined(_WIN32)
-    {"C:\\data\\dump.bin", "C:\\data", "dump.bin"},
-    {"C:\\dump.bin", "C:\\", "dump.bin"},
-    {"C:dump.bin", "C:", "dump.bin"},
-    {"\\\\host\\share\\dump.bin", "\\\\host\\share", "dump.bin"},
-#endif
-};
-INSTANTIATE_TEST_SUITE_P(Paths, PathPartsTest, ::testing::ValuesIn(kPathCases));
-
 TEST(ProgressPercentTest, IsBoundedAndMarksAnUnknownTotal) {
   EXPECT_EQ(form::ProgressPercent(0, 0), -1);
   EXPECT_EQ(form::ProgressPercent(123, 0), -1);

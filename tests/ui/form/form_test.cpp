@@ -479,6 +479,18 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"DoubleClickElsewhereCounts", {{1000, 10, kOther, false}, {1200, 10, kOther, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FormTest, APressAfterTheDialogClosedStartsANewClick) {
+  view_.doubleClick = {500, 4, 4};
+  // A double-click on "Create File" with nothing chosen: the first press opens
+  // the dialog, which the user dismisses; a quick click right after it must
+  // open the dialog again, not count as the third press of the double-click.
+  EXPECT_FALSE(form_.DropPress({1000, 10, 40}, kCreate));
+  EXPECT_TRUE(form_.DropPress({1150, 10, 40}, kCreate));
+  view_.dialogAnswers.push_back(std::nullopt);
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_FALSE(form_.DropPress({1300, 10, 40}, kCreate));
+}
+
 TEST_F(FormTest, DropPressUsesTheSystemsLimitsAsTheyAreNow) {
   view_.doubleClick = {200, 2, 2};
   EXPECT_FALSE(form_.DropPress({1000, 10, 40}, kCreate));
