@@ -513,8 +513,15 @@ TEST_F(FormTest, FileFromTheCommandLineOrADropIsTakenAsAConfirmedOne) {
     std::string expected;  // SourceFileName afterwards
   };
   const std::string relative = (fs::path("..") / "src" / "dump.bin").string();
+#ifdef _WIN32
+  // Windows resolves ".." in the text (GetFullPathNameW), as its dialog does.
+  const std::string absolute = (startDir() / relative).lexically_normal().string();
+#else
+  // POSIX keeps it: "start" may be a link, and ".." is then taken from its target.
+  const std::string absolute = (startDir() / relative).string();
+#endif
   const std::vector<Case> cases = {
-      {"relative name", {relative}, true, (startDir() / relative).string()},
+      {"relative name", {relative}, true, absolute},
       {"missing file, accepted as a typed name", {InSource("gone.bin").string()}, true, InSource("gone.bin").string()},
       {"drop of several: the first", {InSource("other.bin").string(), InSource("dump.bin").string()}, true,
        InSource("other.bin").string()},
