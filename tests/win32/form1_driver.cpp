@@ -7,9 +7,12 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shlobj.h>  // DROPFILES
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <functional>
 #include <string>
@@ -379,6 +382,7 @@ class App {
   HWND Main() const { return main_; }
   HWND Control(int id) const { return ::GetDlgItem(main_, id); }
   DWORD Pid() const { return process_.dwProcessId; }
+  HANDLE Process() const { return process_.hProcess; }
   DWORD Thread() const { return process_.dwThreadId; }
 
   // Waits for a top-level window of the app that pred accepts.
@@ -441,6 +445,45 @@ class App {
  private:
   PROCESS_INFORMATION process_{};
   HWND main_ = nullptr;
+};
+
+// Drops files onto the app's window as the shell does: a WM_DROPFILES whose
+// HDROP holds the names (wide, each ended by a NUL, the list by another).
+// An HDROP is memory of the window's own process (the system's drop makes it
+// there; Wine copies no block posted from another process), so it is written
+// into that process. It is a fixed block, as GlobalLock and the DragFinish
+// that frees it take one; the zeroed bytes before it are a header no heap
+// owns, so that free fails harmlessly. Freed here once handled (Drain).
+class Drop {
+ public:
+  Drop(HANDLE process, HWND hwnd, const std::vector<std::wstring>& files) : process_(process) {
+    std::vector<char> block(kOffset + sizeof(DROPFILES));
+    DROPFILES drop{};
+    drop.pFiles = sizeof(DROPFILES);
+    drop.pt = {20, 40};
+    drop.fWide = TRUE;
+    std::memcpy(block.data() + kOffset, &drop, sizeof drop);
+    for (const std::wstring& f : files) {
+      const auto* bytes = reinterpret_cast<const char*>(f.c_str());
+      block.insert(block.end(), bytes, bytes + (f.size() + 1) * sizeof(wchar_t));
+    }
+    block.insert(block.end(), sizeof(wchar_t), '\0');
+    remote_ = ::VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    posted_ = remote_ && ::WriteProcessMemory(process, remote_, block.data(), block.size(), nullptr) &&
+              ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(static_cast<char*>(remote_) + kOffset), 0);
+  }
+  ~Drop() {
+    if (remote_) ::VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+  }
+  Drop(const Drop&) = delete;
+  Drop& operator=(const Drop&) = delete;
+  bool Posted() const { return posted_; }
+
+ private:
+  static constexpr std::size_t kOffset = 64;
+  HANDLE process_;
+  void* remote_ = nullptr;
+  bool posted_ = false;
 };
 
 struct ExpectedControl {
@@ -924,6 +967,45 @@ int wmain(int argc, wchar_t** argv) {
       app.WaitGone(question);
     }
     Check(TextOf(app.Control(form1_layout::kEdit1Id)) == L"5A", "No keeps the key");
+
+    // Files dropped onto the window: of several the first is taken, as one
+    // chosen in the dialog; a folder is refused; so is a drop while a box is open.
+    const std::wstring firstDropped = src + L"\\dropped first.bin", secondDropped = src + L"\\dropped second.bin";
+    const std::string dropped = Sample(6000, 8);
+    WriteBytes(firstDropped, dropped);
+    WriteBytes(secondDropped, "second");
+    {
+      const Drop drop(app.Process(), app.Main(), {firstDropped, secondDropped});
+      Check(drop.Posted(), "files dropped");
+      Check(WaitFor([&] { return TextOf(edit2) == firstDropped; }, 10000), "a drop of two files takes the first",
+            TextOf(edit2));
+    }
+    const ULONGLONG beforeDrop = WriteTime(src + L"\\decode.bin");
+    Click(app.Control(form1_layout::kButton1Id));
+    Check(NewOutput(src + L"\\decode.bin", beforeDrop) == Xored(dropped, 0x5A), "Create File decodes the dropped file");
+    Check(app.NoModalWindow(), "no dialog or box for a dropped file");
+    {
+      const Drop drop(app.Process(), app.Main(), {src, secondDropped});
+      Check(drop.Posted(), "a folder dropped");
+      Drain(edit2);
+      Check(TextOf(edit2) == firstDropped && app.NoModalWindow(), "a dropped folder is refused without a box",
+            TextOf(edit2));
+    }
+    Check(app.WaitActive(), "the window is active again");
+    RealCtrlKey('G');
+    question = app.WaitForMessageBox();
+    Check(question != nullptr, "a box is open");
+    {
+      const Drop drop(app.Process(), app.Main(), {secondDropped});
+      Check(drop.Posted(), "a file dropped while the box is open");
+      Drain(edit2);
+    }
+    if (question) {
+      Click(::GetDlgItem(question, IDNO));
+      app.WaitGone(question);
+    }
+    Drain(edit2);
+    Check(TextOf(edit2) == firstDropped, "a drop while a box is open is ignored", TextOf(edit2));
     ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
     Check(app.WaitExit() == 0, "closed: exit code 0");
   }
