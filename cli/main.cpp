@@ -16,7 +16,7 @@
 #include "rules/key_rules.h"
 #include "rules/messages.h"
 #include "rules/path_text.h"
-#include "xordecode_version.h"
+#include "version.h"
 
 namespace {
 
@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
   guessOption->excludes(outputOption)->excludes(keyOption)->excludes(sourceOption);
   // "/dir/file" is a path, not a Windows-style option.
   app.allow_windows_style_options(false);
-  app.set_version_flag("--version", std::string(kProgram) + " " + XORDECODE_VERSION);
+  app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION + "\n" + XORDECODE_COPYRIGHT +
+                                         "\nLicence: " + XORDECODE_LICENSE);
 
   decoding::platform::UseConsoleText();
   try {

@@ -290,6 +290,9 @@ TEST_F(CliTest, HelpAndVersionSucceed) {
   ProcessResult version = Cli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("xordecode-cli ", 0), 0u);
+  // The same copyright and licence as the window's About box and the packages.
+  EXPECT_NE(version.out.find("\nCopyright (c) 2026 The xordecode authors\nLicence: MIT License\n"), std::string::npos)
+      << version.out;
 }
 
 // A named source that is not a regular file is read as the stream it is,

@@ -274,18 +274,19 @@ void RealClick(POINT at) {
   ::SendInput(2, input, sizeof(INPUT));
 }
 
-// Ctrl + a letter key, typed through the system's input queue.
-void RealCtrlKey(WORD key) {
+// A modifier (VK_CONTROL, VK_MENU) + a key, typed through the system's input queue.
+void RealChord(WORD modifier, WORD key) {
   INPUT input[4] = {};
   for (INPUT& i : input) i.type = INPUT_KEYBOARD;
-  input[0].ki.wVk = VK_CONTROL;
+  input[0].ki.wVk = modifier;
   input[1].ki.wVk = key;
   input[2].ki.wVk = key;
   input[2].ki.dwFlags = KEYEVENTF_KEYUP;
-  input[3].ki.wVk = VK_CONTROL;
+  input[3].ki.wVk = modifier;
   input[3].ki.dwFlags = KEYEVENTF_KEYUP;
   ::SendInput(4, input, sizeof(INPUT));
 }
+void RealCtrlKey(WORD key) { RealChord(VK_CONTROL, key); }
 
 // The text of the tooltip shown once the pointer rests on control, or empty
 // when none shows within 10 s.
@@ -664,6 +665,34 @@ int wmain(int argc, wchar_t** argv) {
           "Yes fills the key box with the guess, two hexadecimal digits", guessed);
     ::PostMessageW(edit1, WM_CHAR, 0x1A, 0);  // Ctrl+Z
     Check(WaitFor([&] { return TextOf(edit1) == L"a7"; }, 5000), "Ctrl+Z brings the typed key back", TextOf(edit1));
+
+    // "About xordecode…", in the key box's menu and in the system menu
+    // (Alt+Space), B in both: a box over the window with the version, copyright and licence.
+    const std::string version = XORDECODE_PROJECT_VERSION;  // ASCII digits and dots
+    const std::wstring versionLine = L"xordecode " + std::wstring(version.begin(), version.end()) + L"\n";
+    auto checkAbout = [&](HWND about, const char* where) {
+      const std::wstring text = about ? MessageBoxText(about) : L"(no box)";
+      Check(about && TextOf(about) == L"About xordecode" &&
+                text.rfind(versionLine, 0) == 0 &&
+                text.find(L"\nCopyright (c) 2026 The xordecode authors\nLicence: MIT License") != std::wstring::npos,
+            where, about ? TextOf(about) + L": " + text : text);
+      if (about) {
+        const POINT at = CentreOf(about), main = CentreOf(app.Main());
+        Check(::GetWindow(about, GW_OWNER) == app.Main() && std::abs(at.x - main.x) <= 1 && std::abs(at.y - main.y) <= 1,
+              "the About box is owned by the window and centred over it", RectText(WindowRectOf(about)));
+        app.CloseMessageBox(about);
+      }
+    };
+    ::PostMessageW(edit1, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit1), -1);
+    if (HWND menu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; }))
+      ::PostMessageW(menu, WM_CHAR, L'b', 0);
+    checkAbout(app.WaitForMessageBox(), "About from the key box's menu");
+    Check(app.WaitActive(), "the window is active again");
+    RealChord(VK_MENU, VK_SPACE);
+    if (HWND menu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; }))
+      ::PostMessageW(menu, WM_CHAR, L'b', 0);
+    checkAbout(app.WaitForMessageBox(), "About from the system menu");
+    Check(app.WaitActive() && TextOf(edit1) == L"a7" && TextOf(edit2) == dump, "About changes nothing");
 
     // Invalid key: one box under the application title, the output untouched.
     SetText(edit1, L"zz");

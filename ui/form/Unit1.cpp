@@ -69,6 +69,8 @@ void TForm1::Button1Click() {
   DecodeSource(view_.KeyText());
 }
 
+void TForm1::AboutClick() { view_.ShowInfoBox(std::string(form::kAboutCaption), form::AboutText()); }
+
 void TForm1::GuessKeyClick() {
   if (!GuessKeyEnabled()) return;
   auto report = [this](const std::string& message, const std::string& path) { ShowSystemError(message, path); };

@@ -80,6 +80,8 @@ class TForm1 {
   // give nothing to go by, and a file that cannot be read gets the error box;
   // both keep the key.
   void GuessKeyClick();
+  // "About xordecode…": a box with the version, copyright and licence.
+  void AboutClick();
   // A file named on the command line or dropped onto the window, taken as a
   // name confirmed in the dialog: made absolute, its folder the current
   // directory, Edit2 shows it; a missing file is accepted (the decode says

@@ -96,6 +96,10 @@ void Form1Window::ShowKeyMenu(const QPoint& pos) {
   guess->setEnabled(TForm1::GuessKeyEnabled());
   // Queued like the buttons: the command runs once the menu has closed.
   connect(guess, &QAction::triggered, this, [this] { form_.Click(&TForm1::GuessKeyClick); }, Qt::QueuedConnection);
+  menu->addSeparator();
+  QAction* about = menu->addAction(QString::fromUtf8(form::kAboutMenuText.data(), form::kAboutMenuText.size()));
+  about->setObjectName(QStringLiteral("About"));
+  connect(about, &QAction::triggered, this, [this] { form_.Click(&TForm1::AboutClick); }, Qt::QueuedConnection);
   menu->popup(ui.Edit1->mapToGlobal(pos));
 }
 

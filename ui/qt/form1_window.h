@@ -57,7 +57,7 @@ class Form1Window : public QWidget, public TFormView {
  private:
   // The local files a drag carries, in order; empty when any is not local.
   static std::vector<std::string> DraggedFiles(const QMimeData* mime);
-  // The key box's menu: the line edit's own entries and "Guess key".
+  // The key box's menu: the line edit's own entries, "Guess key" and About.
   void ShowKeyMenu(const QPoint& pos);
   // Closes the open dialog's name completion popups.
   void HideCompleterPopups();

@@ -25,7 +25,9 @@ constexpr int kProgressWidth = 320, kProgressHeight = 96;
 constexpr int kProgressLabelId = 201, kProgressBarId = 202;
 
 // The key box's menu entries.
-enum KeyMenuCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kGuessKey };
+enum KeyMenuCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kGuessKey, kAbout };
+// "About xordecode…" in the system menu: below SC_SIZE's range, low four bits clear.
+constexpr UINT kSystemMenuAbout = 0x0010;
 constexpr UINT_PTR kKeyBoxSubclassId = 1;
 constexpr UINT_PTR kOpenDialogSubclassId = 2;
 
@@ -53,6 +55,14 @@ std::string ApplicationTitleOfThisProgram() {
     return Narrow(wide);
   };
   return form::ApplicationTitle(Narrow(std::wstring_view(path.data(), path.size())), lower);
+}
+
+// "About xordecode…" with B underlined, in both menus: A is "Select All"'s
+// in the key box's menu, and Wine's "About Wine" in the system menu.
+std::wstring AboutMenuText() {
+  std::wstring text = Widen(form::kAboutMenuText);
+  text.insert(1, L"&");
+  return text;
 }
 
 std::wstring WindowText(HWND hwnd) {
@@ -177,6 +187,12 @@ bool Form1Window::Create(int showCommand) {
     tool.uId = reinterpret_cast<UINT_PTR>(Control(id));
     tool.lpszText = text.data();
     ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+
+  // "About xordecode…" also where a Windows user looks for it: the system menu.
+  if (HMENU system = ::GetSystemMenu(hwnd_, FALSE)) {
+    ::AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(system, MF_STRING, kSystemMenuAbout, AboutMenuText().c_str());
   }
 
   // Files dropped anywhere on the window, the boxes included, come here.
@@ -359,6 +375,12 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (form_.DropFiles(files)) ::SetForegroundWindow(hwnd);
       return 0;
     }
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == kSystemMenuAbout) {
+        form_.Click(&TForm1::AboutClick);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       if (form_.CloseQuery()) ::DestroyWindow(hwnd);
       return 0;  // during a decode: cancelled, the form closes the window once it stops
@@ -408,6 +430,8 @@ void Form1Window::ShowKeyMenu(HWND edit, LPARAM where) {
   item(kSelectAll, L"Select &All", ::GetWindowTextLengthW(edit) > 0);
   separator();
   item(kGuessKey, L"&Guess key", TForm1::GuessKeyEnabled());
+  separator();
+  item(kAbout, AboutMenuText().c_str(), true);
 
   // From the keyboard (Shift+F10, the menu key) the menu opens below the box.
   POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
@@ -427,6 +451,7 @@ void Form1Window::ShowKeyMenu(HWND edit, LPARAM where) {
     case kDelete: ::SendMessageW(edit, WM_CLEAR, 0, 0); break;
     case kSelectAll: ::SendMessageW(edit, EM_SETSEL, 0, -1); break;
     case kGuessKey: form_.Click(&TForm1::GuessKeyClick); break;
+    case kAbout: form_.Click(&TForm1::AboutClick); break;
     default: break;  // dismissed
   }
 }

@@ -349,6 +349,25 @@ TEST_F(FormTest, GuessKeyIsEnabledOnlyOnceAFileIsChosenAndDoesNothingBefore) {
   EXPECT_TRUE(TForm1::GuessKeyEnabled());
 }
 
+// "About xordecode…": one box with the build's version, copyright and
+// licence, before and after a file is chosen; the choice stays.
+TEST_F(FormTest, AboutShowsTheVersionCopyrightAndLicence) {
+  for (const bool chosen : {false, true}) {
+    if (chosen) ChooseNewSource("dump.bin", "abc");
+    const std::string source = SourceFileName;
+    view_.infoBoxes.clear();
+    form_.Click(&TForm1::AboutClick);
+    ASSERT_EQ(view_.infoBoxes.size(), 1u);
+    EXPECT_EQ(view_.infoBoxes[0].caption, "About xordecode");
+    const std::string& text = view_.infoBoxes[0].text;
+    EXPECT_EQ(text.rfind("xordecode " XORDECODE_PROJECT_VERSION "\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nCopyright (c) 2026 The xordecode authors\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLicence: MIT License"), std::string::npos) << text;
+    EXPECT_TRUE(view_.questions.empty() && view_.boxes.empty());
+    EXPECT_EQ(SourceFileName, source);
+  }
+}
+
 // A guess that is not sure replaces the typed key only after a Yes; with
 // nothing to go by the key stays and a box says why.
 struct UnsureGuessCase {

@@ -406,6 +406,31 @@ class Form1Test : public QObject {
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }
 
+  // "About xordecode…", the key box menu's last entry: a box over the window
+  // with the version, copyright and licence.
+  void keyMenuAboutShowsVersionCopyrightAndLicence() {
+    Form1Window form;
+    QVERIFY(Show(form));
+    QMenu* menu = OpenKeyMenu(form);
+    QVERIFY(menu);
+    QAction* about = menu->findChild<QAction*>(QStringLiteral("About"));
+    QVERIFY(about && about->isEnabled());
+    QCOMPARE(about->text(), QStringLiteral("About xordecode\u2026"));
+    QCOMPARE(menu->actions().last(), about);
+    ModalResponder responder;
+    ShownBox box;
+    responder.Expect(AnswerBox(&box));
+    about->trigger();
+    menu->close();
+    QTRY_COMPARE(responder.Pending(), 0);
+    QCOMPARE(box.title, QStringLiteral("About xordecode"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QVERIFY2(box.text.startsWith(QStringLiteral("xordecode " XORDECODE_PROJECT_VERSION "\n")) &&
+                 box.text.contains(QStringLiteral("\nCopyright (c) 2026 The xordecode authors\nLicence: MIT License")),
+             qPrintable(box.text));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
   void unusableSourceShowsCreateFileErrorAndWindowStaysUsable_data() {
     QTest::addColumn<SourceFault>("fault");
     QTest::addColumn<std::errc>("error");

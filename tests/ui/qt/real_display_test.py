@@ -616,12 +616,26 @@ def shortcuts_choose_and_guess(p):
     wait_file(os.path.join(p.folder, "decode.bin"), plain)
 
 
+def about_from_the_key_menu(p):
+    """The key box's menu ends with "About xordecode…": Up from the menu's
+    top reaches it; its box opens over the window and Escape closes it."""
+    p.click(KEY_BOX)
+    before = set(process_windows(p.proc.pid))
+    p.keys("shift+F10")
+    poll("the key box's menu", lambda: set(process_windows(p.proc.pid)) - before)
+    p.keys("Up", "Return")
+    check_over_window(p, poll("the About box", lambda: windows("About xordecode", p.proc.pid))[0])
+    p.keys("Escape")
+    poll("the About box to close", lambda: not windows("About xordecode", p.proc.pid))
+
+
 SCENARIOS = [start_up, typed_path_then_one_click, stray_clicks_choose_nothing,
              stray_clicks_where_dialog_must_cover_window, inside_screen_at_high_scale, enter_presses_focused_button,
              invalid_key_shows_one_box, deleted_source_shows_one_error, cancel_keeps_choice,
              close_while_progress_shown, close_before_progress_shown, close_exits_zero,
              double_click_on_create_file_decodes_once, key_menu_from_the_keyboard_and_guess_question,
-             typed_folder_path_leaves_no_popup, file_on_the_command_line, shortcuts_choose_and_guess]
+             typed_folder_path_leaves_no_popup, file_on_the_command_line, shortcuts_choose_and_guess,
+             about_from_the_key_menu]
 
 
 ENV_FOR = {"inside_screen_at_high_scale": {"QT_SCALE_FACTOR": "2"}}
