@@ -948,6 +948,42 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   {
+    // The open dialog of a new run starts in the folder of the file chosen
+    // last: a bare name typed there is found in it. Once that folder is
+    // gone, it starts in the current directory.
+    const std::wstring remembered = work + L"\\remembered", elsewhere = work + L"\\elsewhere";
+    ::CreateDirectoryW(remembered.c_str(), nullptr);
+    ::CreateDirectoryW(elsewhere.c_str(), nullptr);
+    for (const std::wstring& name : {remembered + L"\\first.bin", remembered + L"\\second.bin",
+                                     elsewhere + L"\\third.bin"})
+      WriteBytes(name, "sample");
+    {
+      App app;
+      Check(app.Start(exe, elsewhere), "window appears to choose a file");
+      Check(app.Choose(remembered + L"\\first.bin"), "a file chosen in another folder");
+      ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+      Check(app.WaitExit() == 0, "closed: exit code 0");
+    }
+    const std::pair<const wchar_t*, std::wstring> runs[] = {{L"second.bin", remembered + L"\\second.bin"},
+                                                            {L"third.bin", elsewhere + L"\\third.bin"}};
+    for (const auto& [bare, expected] : runs) {
+      App app;
+      Check(app.Start(exe, elsewhere), "window appears again");
+      Click(app.Control(form1_layout::kButton2Id));
+      HWND dialog = app.WaitForFileDialog();
+      Check(dialog && app.AnswerFileDialog(dialog, bare), "a bare name typed in the dialog");
+      HWND edit2 = app.Control(form1_layout::kEdit2Id);
+      Check(WaitFor([&] { return TextOf(edit2) == expected; }, 10000),
+            "the dialog starts in the folder of the last run's file, or once it is gone in the current one",
+            TextOf(edit2));
+      ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+      Check(app.WaitExit() == 0, "closed: exit code 0");
+      for (const wchar_t* name : {L"\\first.bin", L"\\second.bin"}) ::DeleteFileW((remembered + name).c_str());
+      ::RemoveDirectoryW(remembered.c_str());
+    }
+  }
+
+  {
     // A file named on the command line (a drop on the .exe, "Open with"):
     // a relative Cyrillic name, taken as a confirmed one; extra arguments
     // are ignored. The first "Create File" decodes it beside it.

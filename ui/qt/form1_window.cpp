@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QStringList>
 #include <QStyleHints>
@@ -31,6 +32,12 @@ namespace {
 // Room for a window manager's frame around a window not yet shown, whose
 // frame is still unknown: a title bar and thin borders, generously.
 constexpr QMargins kFrameAllowance(8, 32, 8, 8);
+
+// Where the open dialog starts in the next run: ~/.config/xordecode/xordecode.conf.
+// Named explicitly: the application's name is the window's title, taken from
+// the executable's file name.
+constexpr char kSettingsName[] = "xordecode";
+constexpr char kLastFolderKey[] = "OpenDialog/lastFolder";
 
 QRect AvailableArea(const QWidget& w) {
   const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
@@ -56,6 +63,10 @@ Form1Window::Form1Window(QWidget* parent)
 
   // Any name may be confirmed, also one typed for a file that does not exist.
   OpenDialog1.setFileMode(QFileDialog::AnyFile);
+  // In the folder of the last run's file; where that is gone, in the current directory.
+  const QString lastFolder =
+      QSettings(kSettingsName, kSettingsName).value(kLastFolderKey).toString();
+  OpenDialog1.setDirectory(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::currentPath());
   OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
 
   // Queued, so that a command (which may open a dialog or run a long decode)
@@ -204,7 +215,15 @@ std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& ini
   return QDir::toNativeSeparators(chosen.first()).toStdString();
 }
 
-void Form1Window::SetCurrentFolder(const std::string& folder) { QDir::setCurrent(QString::fromStdString(folder)); }
+void Form1Window::SetCurrentFolder(const std::string& folder) {
+  const QString path = QString::fromStdString(folder);
+  QDir::setCurrent(path);
+  // The chosen file's folder, for the dialog of the next run; written now,
+  // as a window ended by a signal or a logout writes nothing later.
+  QSettings settings(kSettingsName, kSettingsName);
+  settings.setValue(kLastFolderKey, QDir(path).absolutePath());
+  settings.sync();
+}
 
 void Form1Window::SetPathText(const std::string& text) { ui.Edit2->setText(QString::fromStdString(text)); }
 

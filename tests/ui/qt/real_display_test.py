@@ -629,13 +629,39 @@ def about_from_the_key_menu(p):
     poll("the About box to close", lambda: not windows("About xordecode", p.proc.pid))
 
 
+def dialog_remembers_its_folder_across_runs(p):
+    """The open dialog of the next run starts in the folder of the file chosen
+    last (a bare name typed there is found in it); once that folder is gone,
+    in the current directory."""
+    remembered, elsewhere = os.path.join(p.folder, "remembered"), os.path.join(p.folder, "elsewhere")
+    os.makedirs(remembered)
+    os.makedirs(elsewhere)
+    write(os.path.join(remembered, "first.bin"), sample(3000, 5))
+    second, third = sample(4000, 6), sample(5000, 7)
+    write(os.path.join(remembered, "second.bin"), second)
+    write(os.path.join(elsewhere, "third.bin"), third)
+    p.click(CHOOSE)
+    p.choose_by_typing(os.path.join(remembered, "first.bin"))
+    p.stop()
+    for bare, expected_folder, data in (("second.bin", remembered, second), ("third.bin", elsewhere, third)):
+        q = Program(p.exe, elsewhere)
+        try:
+            q.click(CHOOSE)
+            q.choose_by_typing(bare)
+            q.click(CREATE_FILE)
+            wait_file(os.path.join(expected_folder, "decode.bin"), xor(data, KEY))
+        finally:
+            q.stop()
+        shutil.rmtree(remembered, ignore_errors=True)  # the next run finds the folder gone
+
+
 SCENARIOS = [start_up, typed_path_then_one_click, stray_clicks_choose_nothing,
              stray_clicks_where_dialog_must_cover_window, inside_screen_at_high_scale, enter_presses_focused_button,
              invalid_key_shows_one_box, deleted_source_shows_one_error, cancel_keeps_choice,
              close_while_progress_shown, close_before_progress_shown, close_exits_zero,
              double_click_on_create_file_decodes_once, key_menu_from_the_keyboard_and_guess_question,
              typed_folder_path_leaves_no_popup, file_on_the_command_line, shortcuts_choose_and_guess,
-             about_from_the_key_menu]
+             about_from_the_key_menu, dialog_remembers_its_folder_across_runs]
 
 
 ENV_FOR = {"inside_screen_at_high_scale": {"QT_SCALE_FACTOR": "2"}}
@@ -678,6 +704,9 @@ def main():
             if wanted and scenario.__name__ not in wanted:
                 continue
             folder = tempfile.mkdtemp(prefix="xordecode-xvfb-", dir=out_dir)
+            # Each scenario's settings of its own, none from the user's.
+            config = tempfile.mkdtemp(prefix="xordecode-config-", dir=out_dir)
+            ENV["XDG_CONFIG_HOME"] = config
             p = None
             started = time.monotonic()
             try:
@@ -697,6 +726,7 @@ def main():
                 if p:
                     p.stop()
                 shutil.rmtree(folder, ignore_errors=True)
+                shutil.rmtree(config, ignore_errors=True)
     finally:
         for proc in (wm, xvfb):
             proc.send_signal(signal.SIGTERM)
