@@ -336,6 +336,95 @@ void SetDoubleClickTimeForNewPrograms(int ms) {
   ::RegCloseKey(key);
 }
 
+// Sets (or with value 0 takes away) a DWORD or string value that programs
+// started from now on read from the Wine session's registry.
+void SetForNewPrograms(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD number,
+                       const std::wstring& text = {}) {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(root, subkey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) return;
+  if (number == 0 && text.empty()) {
+    ::RegDeleteValueW(key, name);
+  } else if (!text.empty()) {
+    ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  } else {
+    ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  }
+  ::RegCloseKey(key);
+}
+
+// The extent of text in face at the form's 8 points on a screen of dpi, as
+// GetTextExtentPoint32 gives it.
+SIZE TextExtentIn(const wchar_t* face, int dpi, const std::wstring& text) {
+  HFONT font = ::CreateFontW(-::MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = ::SelectObject(dc, font);
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::DeleteObject(font);
+  return size;
+}
+
+// Takes the prefix's "MS Sans Serif" files (Wine's own, which the session
+// installs) out of the font folder while it lives, so that programs started
+// meanwhile get the face that stands in where it is missing. A run that
+// ended in between is undone first (Restore).
+class DesignedFaceHidden {
+ public:
+  DesignedFaceHidden() {
+    Restore();
+    ::CreateDirectoryW(Hidden().c_str(), nullptr);
+    for (const std::wstring& name : Entries(Fonts())) {
+      std::wstring lower = name;
+      for (wchar_t& c : lower) c = static_cast<wchar_t>(::towlower(c));
+      if ((lower.rfind(L"ss", 0) == 0 && lower.size() > 4 && lower.substr(lower.size() - 4) == L".fon") ||
+          lower == L"ms_sans_serif.ttf")
+        ::MoveFileW((Fonts() + L"\\" + name).c_str(), (Hidden() + L"\\" + name).c_str());
+    }
+  }
+  ~DesignedFaceHidden() { Restore(); }
+  DesignedFaceHidden(const DesignedFaceHidden&) = delete;
+  DesignedFaceHidden& operator=(const DesignedFaceHidden&) = delete;
+
+  static void Restore() {
+    for (const std::wstring& name : Entries(Hidden()))
+      ::MoveFileW((Hidden() + L"\\" + name).c_str(), (Fonts() + L"\\" + name).c_str());
+    ::RemoveDirectoryW(Hidden().c_str());
+  }
+
+ private:
+  static std::wstring Windows() {
+    wchar_t folder[MAX_PATH] = {};
+    ::GetWindowsDirectoryW(folder, MAX_PATH);
+    return folder;
+  }
+  static std::wstring Fonts() { return Windows() + L"\\Fonts"; }
+  static std::wstring Hidden() { return Windows() + L"\\xordecode-hidden-fonts"; }
+};
+
+// The extent of text in "MS Sans Serif" at 8 points, 96 DPI, as a program
+// started now gets it: measured by this driver run anew (--caption-extent).
+SIZE ExtentInANewProgram(const std::wstring& text) {
+  std::vector<wchar_t> self(MAX_PATH);
+  self.resize(::GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+  std::wstring commandLine = L"\"" + std::wstring(self.begin(), self.end()) + L"\" --caption-extent \"" + text + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  SIZE size{};
+  if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    DWORD code = 0;
+    if (::WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0 && ::GetExitCodeProcess(process.hProcess, &code))
+      size = {static_cast<LONG>(code >> 16), static_cast<LONG>(code & 0xFFFF)};
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+  }
+  return size;
+}
+
 // The "\\?\" form of a full path, which the system takes beyond MAX_PATH.
 std::wstring Long(const std::wstring& path) { return L"\\\\?\\" + path; }
 
@@ -569,6 +658,11 @@ void CheckResources(const std::wstring& exe) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wstring(argv[1]) == L"--caption-extent") {
+    const SIZE size = TextExtentIn(L"MS Sans Serif", 96, argv[2]);
+    return static_cast<int>((size.cx << 16) | size.cy);
+  }
+  DesignedFaceHidden::Restore();  // after a run that ended while they were hidden
   if (argc != 4) {
     std::fprintf(stderr, "usage: form1_driver XORDECODE_EXE WORK_FOLDER LARGE_FILE_FOLDER\n");
     return 2;
@@ -945,6 +1039,94 @@ int wmain(int argc, wchar_t** argv) {
     ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
     const DWORD code = app.WaitExit();
     Check(code == 0, "closing the window: exit code 0", std::to_wstring(code));
+  }
+
+  {
+    // Under another face than the designed one (where "MS Sans Serif" is
+    // missing, a wider one stands in) Label1 grows to its caption from its
+    // designed corner; nothing else moves.
+    const std::wstring caption = L"<-- key (HEX value)";
+    App app;
+    bool started = false;
+    SIZE needed{};
+    {
+      const DesignedFaceHidden hidden;
+      needed = ExtentInANewProgram(caption);
+      started = app.Start(exe, start);
+    }
+    Check(needed.cx > 92, "the face standing in is wider than the designed one",
+          std::to_wstring(needed.cx) + L"x" + std::to_wstring(needed.cy));
+    if (Check(started, "window appears under the stand-in face")) {
+      const RECT label = ClientRectOf(app.Main(), app.Control(form1_layout::kLabel1Id));
+      Check(label.left == 37 && label.top == 37 && label.right - label.left == needed.cx &&
+                label.bottom - label.top == needed.cy,
+            "Label1 is as large as its caption in the face in use, from its designed corner",
+            RectText(label) + L", caption " + std::to_wstring(needed.cx) + L"x" + std::to_wstring(needed.cy));
+      const RECT edit1 = ClientRectOf(app.Main(), app.Control(form1_layout::kEdit1Id));
+      RECT client{};
+      ::GetClientRect(app.Main(), &client);
+      Check(client.right == 361 && client.bottom == 94 && edit1.left == 8 && edit1.top == 32 &&
+                edit1.right == 33 && edit1.bottom == 53,
+            "the rest of the form stays as designed", RectText(client) + L", key box " + RectText(edit1));
+      ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+      Check(app.WaitExit() == 0, "closed: exit code 0");
+    }
+  }
+
+  {
+    // At 144 DPI (a 150 % screen) the window is per-monitor aware and draws
+    // itself at that DPI: the form's pixels and font scaled by 1.5, every
+    // text whole within its control.
+    SetForNewPrograms(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", 144);
+    App app;
+    const bool started = app.Start(exe, start);
+    SetForNewPrograms(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", 0);
+    if (Check(started, "window appears at 144 DPI")) {
+      using GetContext = HANDLE(WINAPI*)(HWND);
+      using GetAwareness = int(WINAPI*)(HANDLE);
+      HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+      const auto getContext = reinterpret_cast<GetContext>(
+          reinterpret_cast<void (*)()>(::GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+      const auto getAwareness = reinterpret_cast<GetAwareness>(
+          reinterpret_cast<void (*)()>(::GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+      const int awareness = getContext && getAwareness ? getAwareness(getContext(app.Main())) : -1;
+      Check(awareness == 2, "the window is per-monitor DPI aware", std::to_wstring(awareness));
+      RECT client{};
+      ::GetClientRect(app.Main(), &client);
+      Check(client.right == 542 && client.bottom == 141, "client area 361x94 scaled to 542x141", RectText(client));
+      struct Scaled {
+        int id;
+        RECT rect;  // the form's rectangle times 1.5 (Label1: its corner)
+      };
+      const Scaled scaled[] = {{form1_layout::kEdit1Id, {12, 48, 50, 80}},
+                               {form1_layout::kButton1Id, {12, 84, 125, 122}},
+                               {form1_layout::kEdit2Id, {12, 12, 494, 44}},
+                               {form1_layout::kButton2Id, {504, 12, 534, 42}},
+                               {form1_layout::kLabel1Id, {56, 56, 0, 0}}};
+      for (const Scaled& c : scaled) {
+        HWND control = app.Control(c.id);
+        const RECT r = ClientRectOf(app.Main(), control);
+        // The path box is empty; a line of its height must fit its text.
+        const std::wstring text = c.id == form1_layout::kEdit2Id ? L"C:\\Dump" : TextOf(control);
+        const SIZE extent = TextExtentIn(L"MS Sans Serif", 144, text);
+        RECT inside{};
+        ::GetClientRect(control, &inside);
+        const bool placed = c.id == form1_layout::kLabel1Id
+                                ? r.left == c.rect.left && r.top == c.rect.top && r.right - r.left == extent.cx &&
+                                      r.bottom - r.top == extent.cy
+                                : ::EqualRect(&r, &c.rect) != FALSE;
+        // Whole: the text's extent in the form's font at 144 DPI within the
+        // control's inside (a button's or box's frame and margins left out).
+        const int margin = c.id == form1_layout::kLabel1Id ? 0 : 4;
+        Check(placed && extent.cx > 0 && extent.cx + 2 * margin <= inside.right &&
+                  extent.cy + (c.id == form1_layout::kLabel1Id ? 0 : 2) <= inside.bottom,
+              "control scaled, its text whole",
+              L"\"" + text + L"\" " + RectText(r) + L", text " + std::to_wstring(extent.cx) + L"x" +
+                  std::to_wstring(extent.cy));
+      }
+      ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+      Check(app.WaitExit() == 0, "closed: exit code 0");
+    }
   }
 
   {

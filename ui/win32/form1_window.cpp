@@ -115,12 +115,52 @@ bool IsRelease(UINT message) {
   }
 }
 
-// Outer rectangle for a client area of width x height at (left, top).
-RECT OuterRect(int left, int top, int width, int height, DWORD style, DWORD exStyle) {
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+// A user32 function of newer Windows (10 1607) looked up at run time, so the
+// program still starts where it is missing; nullptr there.
+template <typename Function>
+Function NewerUser32Function(const char* name) {
+  const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name);
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// The DPI the window is shown at: its monitor's for a per-monitor-aware
+// program, else the system's.
+UINT DpiOf(HWND hwnd) {
+  static const auto getDpiForWindow = NewerUser32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  if (getDpiForWindow && hwnd) {
+    if (const UINT dpi = getDpiForWindow(hwnd)) return dpi;
+  }
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+// Outer rectangle for a client area of width x height at (left, top), with
+// the frame the system draws at dpi.
+RECT OuterRect(int left, int top, int width, int height, DWORD style, DWORD exStyle, UINT dpi) {
+  static const auto adjustForDpi =
+      NewerUser32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
   RECT rect{left, top, left + width, top + height};
-  ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+  if (!adjustForDpi || !adjustForDpi(&rect, style, FALSE, exStyle, dpi))
+    ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
   ::OffsetRect(&rect, left - rect.left, top - rect.top);
   return rect;
+}
+
+// The extent of text in font, as a static control draws it.
+SIZE TextExtent(HWND control, HFONT font, std::wstring_view text) {
+  SIZE size{};
+  HDC dc = ::GetDC(control);
+  const HGDIOBJ old = ::SelectObject(dc, font);
+  ::GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  return size;
 }
 
 }  // namespace
@@ -154,19 +194,23 @@ bool Form1Window::RegisterClasses() {
 bool Form1Window::Create(int showCommand) {
   if (!RegisterClasses()) return false;
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  // The form fixes the client area; the frame around it is the system's.
-  const RECT outer = OuterRect(form1_layout::kLeft, form1_layout::kTop, form1_layout::kClientWidth,
-                               form1_layout::kClientHeight, style, 0);
+  // The form fixes the client area (in pixels at 96 DPI, scaled to the
+  // screen's); the frame around it is the system's. Its place is not scaled.
+  dpi_ = DpiOf(nullptr);
+  const RECT outer = OuterRect(form1_layout::kLeft, form1_layout::kTop, Scaled(form1_layout::kClientWidth),
+                               Scaled(form1_layout::kClientHeight), style, 0, dpi_);
   hwnd_ = ::CreateWindowExW(0, kClassName, form1_layout::kCaption, style, outer.left, outer.top,
                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance_, this);
   if (!hwnd_) return false;
 
-  HDC screen = ::GetDC(nullptr);
-  const int height = -::MulDiv(form1_layout::kFontPoints, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ::ReleaseDC(nullptr, screen);
-  font_ = ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, form1_layout::kFontFamily);
   CreateControls();
+  // On a monitor of another DPI than the system's, the window's own.
+  if (const UINT dpi = DpiOf(hwnd_); dpi != dpi_) {
+    const RECT at = WindowRect(hwnd_);
+    const RECT resized = OuterRect(at.left, at.top, ::MulDiv(form1_layout::kClientWidth, static_cast<int>(dpi), 96),
+                                   ::MulDiv(form1_layout::kClientHeight, static_cast<int>(dpi), 96), style, 0, dpi);
+    ApplyDpi(dpi, resized);
+  }
 
   gWindow = this;
   messageHook_ = ::SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, ::GetCurrentThreadId());
@@ -206,6 +250,41 @@ bool Form1Window::Create(int showCommand) {
   return true;
 }
 
+int Form1Window::Scaled(int pixels) const { return ::MulDiv(pixels, static_cast<int>(dpi_), 96); }
+
+void Form1Window::LayOutControls() {
+  // The form's font at this DPI: drawn at its size, not stretched.
+  HFONT old = font_;
+  font_ = ::CreateFontW(-::MulDiv(form1_layout::kFontPoints, static_cast<int>(dpi_), 72), 0, 0, 0, FW_NORMAL, FALSE,
+                        FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, form1_layout::kFontFamily);
+  for (const form1_layout::Control& c : form1_layout::kControls) {
+    HWND control = Control(c.id);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    int width = Scaled(c.width), height = Scaled(c.height);
+    if (c.autoSize) {
+      // As the designed label: as large as its caption in the font in use
+      // (another face than the designed one may be wider), from its top-left corner.
+      const SIZE text = TextExtent(control, font_, c.text);
+      width = text.cx;
+      height = text.cy;
+    }
+    ::SetWindowPos(control, nullptr, Scaled(c.left), Scaled(c.top), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (progress_) {
+    for (HWND child = ::GetWindow(progress_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+      ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  }
+  if (old) ::DeleteObject(old);
+}
+
+void Form1Window::ApplyDpi(UINT dpi, const RECT& outer) {
+  dpi_ = dpi;
+  ::SetWindowPos(hwnd_, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  LayOutControls();
+}
+
 void Form1Window::CreateControls() {
   for (const form1_layout::Control& c : form1_layout::kControls) {
     DWORD style = WS_CHILD | WS_VISIBLE | (c.tabStop ? WS_TABSTOP : 0);
@@ -219,10 +298,10 @@ void Form1Window::CreateControls() {
     } else {
       style |= SS_LEFT | SS_NOPREFIX;
     }
-    HWND control = ::CreateWindowExW(exStyle, c.windowClass, c.text, style, c.left, c.top, c.width, c.height, hwnd_,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    ::CreateWindowExW(exStyle, c.windowClass, c.text, style, 0, 0, 0, 0, hwnd_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
   }
+  LayOutControls();
 }
 
 bool Form1Window::PreTranslate(MSG& msg) {
@@ -354,9 +433,9 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       break;
     case WM_GETMINMAXINFO: {
       // The designed client area is the smallest: less would hide the key box and the buttons.
-      const RECT outer = OuterRect(0, 0, form1_layout::kClientWidth, form1_layout::kClientHeight,
+      const RECT outer = OuterRect(0, 0, Scaled(form1_layout::kClientWidth), Scaled(form1_layout::kClientHeight),
                                    static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)),
-                                   static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+                                   static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), dpi_);
       reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
       return 0;
     }
@@ -375,6 +454,11 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (form_.DropFiles(files)) ::SetForegroundWindow(hwnd);
       return 0;
     }
+    case WM_DPICHANGED:
+      // Moved to a monitor of another DPI (or its scale changed): the size
+      // the system suggests, and the layout and font at the new DPI.
+      ApplyDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == kSystemMenuAbout) {
         form_.Click(&TForm1::AboutClick);
@@ -594,16 +678,18 @@ void Form1Window::ShowProgress(const std::string& label) {
   const DWORD exStyle = WS_EX_DLGMODALFRAME;
   // Beside the window, so that its caption buttons (close cancels the decode,
   // minimize) stay in reach.
-  const RECT size = OuterRect(0, 0, kProgressWidth, kProgressHeight, style, exStyle);
+  const RECT size = OuterRect(0, 0, Scaled(kProgressWidth), Scaled(kProgressHeight), style, exStyle, dpi_);
   const form::Point corner = form::PlaceBeside(size.right - size.left, size.bottom - size.top,
                                                ToForm(WindowRect(hwnd_)), ToForm(WorkArea()));
-  const RECT outer = OuterRect(corner.x, corner.y, kProgressWidth, kProgressHeight, style, exStyle);
+  const RECT outer = OuterRect(corner.x, corner.y, Scaled(kProgressWidth), Scaled(kProgressHeight), style, exStyle,
+                               dpi_);
   progress_ = ::CreateWindowExW(exStyle, kProgressClassName, form1_layout::kCaption, style, outer.left, outer.top,
                                 outer.right - outer.left, outer.bottom - outer.top, hwnd_, nullptr, instance_, this);
   if (!progress_) return;  // the decode goes on without a progress window
 
   auto child = [&](const wchar_t* cls, const wchar_t* text, DWORD childStyle, int id, int x, int y, int w, int h) {
-    HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | childStyle, x, y, w, h, progress_,
+    HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | childStyle, Scaled(x), Scaled(y),
+                                     Scaled(w), Scaled(h), progress_,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return control;
