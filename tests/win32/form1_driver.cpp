@@ -651,6 +651,10 @@ void CheckResources(const std::wstring& exe) {
   Check(manifest.find("Microsoft.Windows.Common-Controls") != std::string::npos &&
             manifest.find("version=\"6.0.0.0\"") != std::string::npos,
         "manifest (type 24, id 1) asks for Common Controls 6");
+  // Wine draws an unaware program at the screen's DPI too; Windows would stretch it.
+  Check(manifest.find(">PerMonitorV2, PerMonitor</") != std::string::npos &&
+            manifest.find(">true/pm</") != std::string::npos,
+        "manifest declares per-monitor DPI awareness (v2, with v1 and Windows 8.1's form as fallbacks)");
   Check(::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16)) != nullptr, "version information");
   ::FreeLibrary(module);
 }
