@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -52,6 +53,12 @@ Form1Window::Form1Window(QWidget* parent)
       form_(*this, QCoreApplication::applicationName().toStdString()),
       presses_(form_) {
   ui.setupUi(this);
+  // A label the form marks autoSize is as large as its caption in the font
+  // in use (which may be wider than the designed face), from its designed
+  // top-left corner.
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (label->property("autoSize").toBool()) label->adjustSize();
+  }
   presses_.SetCreateFileButton(ui.Button1);
   // A top-level widget's position is not applied by setupUi; the form keeps it
   // as a property so that all of the layout stays in Form1.ui. It goes where

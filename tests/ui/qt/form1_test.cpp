@@ -204,7 +204,13 @@ class Form1Test : public QObject {
     auto* widget = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
-    QCOMPARE(widget->geometry(), geometry);
+    if (widget->property("autoSize").toBool()) {
+      // Sized to its caption in the font in use, from the designed corner.
+      QCOMPARE(widget->pos(), geometry.topLeft());
+      QCOMPARE(widget->size(), widget->sizeHint());
+    } else {
+      QCOMPARE(widget->geometry(), geometry);
+    }
     QCOMPARE(widget->property("text").toString(), text);
     QCOMPARE(widget->property("readOnly").toBool(), readOnly);
   }
@@ -220,6 +226,30 @@ class Form1Test : public QObject {
                             .arg(needed)
                             .arg(label->contentsRect().width())
                             .arg(QFontInfo(label->font()).family())));
+  }
+
+  // Where a wider face stands in for the designed one, Label1 grows to its
+  // whole caption from its designed corner.
+  void labelGrowsToItsCaptionUnderAWiderFace() {
+    const QStringList designed = QFont::substitutes(QStringLiteral("MS Sans Serif"));
+    QFont::removeSubstitutions(QStringLiteral("MS Sans Serif"));
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+    int needed = 0;
+    QRect shown;
+    {
+      Form1Window form;
+      const bool shownOk = Show(form);
+      auto* label = form.findChild<QLabel*>(QStringLiteral("Label1"));
+      if (shownOk && label) {
+        needed = label->fontMetrics().horizontalAdvance(label->text());
+        shown = label->geometry();
+      }
+    }
+    QFont::removeSubstitutions(QStringLiteral("MS Sans Serif"));
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), designed);
+    QVERIFY2(needed > 92, qPrintable(QStringLiteral("the stand-in face needs only %1 px").arg(needed)));
+    QCOMPARE(shown.topLeft(), QPoint(37, 37));
+    QVERIFY2(shown.width() >= needed, qPrintable(QStringLiteral("%1 px wide, %2 needed").arg(shown.width()).arg(needed)));
   }
 
   void tabMovesThroughKeyCreateFilePathAndChooseButtons() {
