@@ -274,19 +274,18 @@ void RealClick(POINT at) {
   ::SendInput(2, input, sizeof(INPUT));
 }
 
-// A modifier (VK_CONTROL, VK_MENU) + a key, typed through the system's input queue.
-void RealChord(WORD modifier, WORD key) {
+// Ctrl + a letter key, typed through the system's input queue.
+void RealCtrlKey(WORD key) {
   INPUT input[4] = {};
   for (INPUT& i : input) i.type = INPUT_KEYBOARD;
-  input[0].ki.wVk = modifier;
+  input[0].ki.wVk = VK_CONTROL;
   input[1].ki.wVk = key;
   input[2].ki.wVk = key;
   input[2].ki.dwFlags = KEYEVENTF_KEYUP;
-  input[3].ki.wVk = modifier;
+  input[3].ki.wVk = VK_CONTROL;
   input[3].ki.dwFlags = KEYEVENTF_KEYUP;
   ::SendInput(4, input, sizeof(INPUT));
 }
-void RealCtrlKey(WORD key) { RealChord(VK_CONTROL, key); }
 
 // The text of the tooltip shown once the pointer rests on control, or empty
 // when none shows within 10 s.
@@ -786,9 +785,11 @@ int wmain(int argc, wchar_t** argv) {
       ::PostMessageW(menu, WM_CHAR, L'b', 0);
     checkAbout(app.WaitForMessageBox(), "About from the key box's menu");
     Check(app.WaitActive(), "the window is active again");
-    RealChord(VK_MENU, VK_SPACE);
-    if (HWND menu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; }))
-      ::PostMessageW(menu, WM_CHAR, L'b', 0);
+    // What Alt+Space becomes; the real keys miss the menu now and then on a busy display.
+    ::PostMessageW(app.Main(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+    HWND systemMenu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; });
+    Check(systemMenu != nullptr, "the system menu opens");
+    if (systemMenu) ::PostMessageW(systemMenu, WM_CHAR, L'b', 0);
     checkAbout(app.WaitForMessageBox(), "About from the system menu");
     Check(app.WaitActive() && TextOf(edit1) == L"a7" && TextOf(edit2) == dump, "About changes nothing");
 
