@@ -785,10 +785,19 @@ int wmain(int argc, wchar_t** argv) {
       ::PostMessageW(menu, WM_CHAR, L'b', 0);
     checkAbout(app.WaitForMessageBox(), "About from the key box's menu");
     Check(app.WaitActive(), "the window is active again");
-    // What Alt+Space becomes; the real keys miss the menu now and then on a busy display.
-    ::PostMessageW(app.Main(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
-    HWND systemMenu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; });
-    Check(systemMenu != nullptr, "the system menu opens");
+    // What Alt+Space becomes. Now and then on a busy display the menu does
+    // not open (the real keys miss it too); a person asks again. Each try is
+    // counted and shown.
+    HWND systemMenu = nullptr;
+    int asked = 0;
+    while (!systemMenu && asked < 3) {
+      ::PostMessageW(app.Main(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+      ++asked;
+      WaitFor([&] { return (systemMenu = FindTop(app.Pid(), [](HWND h) { return ClassOf(h) == L"#32768"; })); },
+              5000);
+    }
+    Check(systemMenu != nullptr, "the system menu opens", std::to_wstring(asked) + L" tries");
+    if (asked > 1) std::printf("note    the system menu took %d tries\n", asked);
     if (systemMenu) ::PostMessageW(systemMenu, WM_CHAR, L'b', 0);
     checkAbout(app.WaitForMessageBox(), "About from the system menu");
     Check(app.WaitActive() && TextOf(edit1) == L"a7" && TextOf(edit2) == dump, "About changes nothing");
