@@ -1,4 +1,5 @@
 #include "platform/file_io.h"
+#include "platform/file_io_test_seams.h"
 
 #include <atomic>
 #include <chrono>
@@ -48,74 +49,15 @@ const std::error_category& FileCategory() noexcept {
 
 std::error_code make_error_code(FileErrc e) noexcept { return {static_cast<int>(e), FileCategory()}; }
 
-// Moving and destroying are the same on every platform; opening, closing and
-// discarding are each platform's own.
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(other.handle_),
-      owned_(std::exchange(other.owned_, false)),
-      mayBlock_(other.mayBlock_),
-      stream_(other.stream_),
-      watch_(other.watch_),
-      watching_(std::exchange(other.watching_, false)),
-      size_(other.size_),
-      modifiedAt_(other.modifiedAt_) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    owned_ = std::exchange(other.owned_, false);
-    mayBlock_ = other.mayBlock_;
-    stream_ = other.stream_;
-    watch_ = other.watch_;
-    watching_ = std::exchange(other.watching_, false);
-    size_ = other.size_;
-    modifiedAt_ = other.modifiedAt_;
-  }
-  return *this;
+// Closing the file also ends its exclusive hold.
+void InputFile::Close() noexcept {
+  file_.Close();
+  watch_.Close();
 }
-
-InputFile::~InputFile() { Close(); }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(other.handle_),
-      owned_(std::exchange(other.owned_, false)),
-      open_(std::exchange(other.open_, false)),
-      mayBlock_(other.mayBlock_),
-      anonymous_(other.anonymous_),
-      published_(other.published_),
-      targetPath_(std::move(other.targetPath_)),
-      temporaryPath_(std::exchange(other.temporaryPath_, {})),
-      folder_(other.folder_),
-      folderOpen_(std::exchange(other.folderOpen_, false)),
-      targetName_(std::move(other.targetName_)),
-      replacedId_(other.replacedId_),
-      requiredTarget_(other.requiredTarget_) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    handle_ = other.handle_;
-    owned_ = std::exchange(other.owned_, false);
-    open_ = std::exchange(other.open_, false);
-    mayBlock_ = other.mayBlock_;
-    anonymous_ = other.anonymous_;
-    published_ = other.published_;
-    targetPath_ = std::move(other.targetPath_);
-    temporaryPath_ = std::exchange(other.temporaryPath_, {});
-    folder_ = other.folder_;
-    folderOpen_ = std::exchange(other.folderOpen_, false);
-    targetName_ = std::move(other.targetName_);
-    replacedId_ = other.replacedId_;
-    requiredTarget_ = other.requiredTarget_;
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { Discard(); }
 
 void SetFaultInjector(FaultInjector injector) { Injector() = std::move(injector); }
+
+void ForceNamedTemporaryFiles(bool forced) { detail::NamedTemporaryFilesForced() = forced; }
 
 namespace detail {
 std::error_code InjectedFault(FileOperation op) {
@@ -133,6 +75,25 @@ std::string TemporaryFileName() {
   char name[40];
   std::snprintf(name, sizeof name, ".xordecode-%08x.tmp", static_cast<unsigned>(rng()));
   return name;
+}
+
+std::string TakeFreshTemporaryName(const std::function<bool(const std::string& name, std::error_code& ec)>& take,
+                                   std::error_code& ec) {
+  ec.clear();
+  // Another process's file under a fresh name is rare; a hundred in a row
+  // means something else is wrong.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryFileName();
+    if (take(name, ec)) return name;
+    if (ec) return {};
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return {};
+}
+
+bool& NamedTemporaryFilesForced() {
+  static bool forced = false;
+  return forced;
 }
 }  // namespace detail
 

@@ -9,13 +9,16 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace decoding::fileio {
 
 #if defined(_WIN32)
 using NativeHandle = void*;
+inline constexpr NativeHandle kNoHandle = nullptr;
 #else
 using NativeHandle = int;
+inline constexpr NativeHandle kNoHandle = -1;
 #endif
 
 // Conditions that the operating system has no error code of its own for.
@@ -76,13 +79,90 @@ class IoBuffer {
   std::size_t size_;
 };
 
+// One open descriptor (a HANDLE on Windows), closed when the object goes.
+// kNoHandle is its only "nothing open" mark: what a default, moved-from,
+// released or closed object holds.
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(NativeHandle handle) noexcept : handle_(handle) {}
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, kNoHandle);
+    }
+    return *this;
+  }
+  ~UniqueHandle() { Close(); }
+
+  // The handle, kNoHandle when nothing is open.
+  NativeHandle Get() const noexcept { return handle_; }
+  explicit operator bool() const noexcept { return handle_ != kNoHandle; }
+  // Closes the handle, if any; false when the system reports a failure
+  // (errno or GetLastError says which). Empty afterwards either way.
+  bool Close() noexcept;
+
+ private:
+  NativeHandle handle_ = kNoHandle;
+};
+
+// How a file's bytes travel, fixed when it is opened.
+enum class HandleKind {
+  kStandardStream,    // a descriptor the process was given; never closed here
+  kDirect,            // a file, device or FIFO opened by name and used as it is
+  kUnnamedTemporary,  // a replacement without a name until published (O_TMPFILE)
+  kNamedTemporary,    // a replacement under a fresh hidden name beside the target
+};
+
+// A temporary file's name in its folder, removed when the object goes unless
+// kept. On POSIX the folder is held open, so that every step of a
+// replacement happens in the folder found at the start; on Windows the name
+// is a full path and no folder is held.
+class TemporaryName {
+ public:
+  TemporaryName() = default;
+  explicit TemporaryName(UniqueHandle folder) noexcept : folder_(std::move(folder)) {}
+  TemporaryName(TemporaryName&& other) noexcept
+      : folder_(std::move(other.folder_)), name_(std::exchange(other.name_, {})) {}
+  TemporaryName& operator=(TemporaryName&& other) noexcept {
+    if (this != &other) {
+      Remove();
+      folder_ = std::move(other.folder_);
+      name_ = std::exchange(other.name_, {});
+    }
+    return *this;
+  }
+  ~TemporaryName() { Remove(); }
+
+  // The folder (kNoHandle where none is held).
+  NativeHandle Folder() const noexcept { return folder_.Get(); }
+  // The name, empty while the file has none.
+  const std::string& Name() const noexcept { return name_; }
+  // Takes name as the file's temporary name, to be removed with the object.
+  void Set(std::string name) noexcept { name_ = std::move(name); }
+  // The file under the name is to stay: forgets the name without removing it.
+  void Keep() noexcept { name_.clear(); }
+  // Removes the name from the folder, if there is one.
+  void Remove() noexcept;
+
+ private:
+  UniqueHandle folder_;
+  std::string name_;
+};
+
 // A source opened for reading; closed when the object goes.
+//
+// States: a standard stream (standard input) is read until the object goes
+// and never closed here. An opened file (kind kDirect) is open and held
+// exclusively, with a watch for changes where the system has one, until
+// Close (or AllowReplacing, where the platform cannot replace an open file)
+// closes both; closed, it checks nothing.
 class InputFile {
  public:
   InputFile() = default;
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
-  ~InputFile();
+  InputFile(InputFile&&) noexcept = default;
+  InputFile& operator=(InputFile&&) noexcept = default;
 
   // Opens an existing regular file for reading and holds it exclusively
   // against other decodes until closed; the hold is taken on the file that
@@ -110,12 +190,14 @@ class InputFile {
   void Close() noexcept;
 
  private:
-  NativeHandle handle_{};
-  bool owned_ = false;
-  bool mayBlock_ = false;  // a pipe or terminal: wait for data interruptibly
-  bool stream_ = false;    // opened by name but read as a stream: nothing to compare
-  NativeHandle watch_{};   // notifications of changes to the open file
-  bool watching_ = false;
+  NativeHandle Handle() const { return kind_ == HandleKind::kStandardStream ? stream_ : file_.Get(); }
+
+  HandleKind kind_ = HandleKind::kStandardStream;
+  NativeHandle stream_ = kNoHandle;  // a standard stream's descriptor
+  UniqueHandle file_;                // an opened file, until closed
+  UniqueHandle watch_;               // notifications of changes to the open file, where there are any
+  bool mayBlock_ = false;            // a pipe or terminal: wait for data interruptibly
+  bool namedStream_ = false;         // opened by name but read as a stream: nothing to compare
   std::optional<std::uint64_t> size_;
   std::int64_t modifiedAt_ = 0;  // nanoseconds, for CheckUnchanged
 };
@@ -123,13 +205,28 @@ class InputFile {
 // The destination of decoded bytes. A file target gets its content through a
 // temporary file beside it, which replaces the target only when complete;
 // a device, pipe or standard output is written directly.
+//
+// States and transitions, by kind (each starts "open" when created):
+//
+//   standard stream    open --Flush, Publish: nothing--> open; never closed here
+//   direct             open --Flush--> closed
+//   unnamed temporary  open, no name --Flush: synced--> --Publish: linked
+//                      under a fresh temporary name, closed, renamed over
+//                      the target--> published
+//   named temporary    open, temporary name --Flush: synced (Windows: and
+//                      closed)--> --Publish: closed, renamed over the
+//                      target--> published
+//
+// From any state but published, the object going (or a failed Publish
+// followed by it) closes the file and removes its temporary name: the target
+// keeps its old content, unless Published() says it was replaced all the same.
 class OutputFile {
  public:
   OutputFile() = default;
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  // Closes the handle and removes a temporary file that was never published.
-  ~OutputFile();
+  // Members close and remove themselves; the object going closes the file
+  // before its temporary name is removed.
+  OutputFile(OutputFile&&) noexcept = default;
+  OutputFile& operator=(OutputFile&&) noexcept = default;
 
   // Prepares new content for targetPath; nothing visible changes until Publish.
   // A replacement gets the mode (and, where permitted, owner) of the file it
@@ -162,21 +259,23 @@ class OutputFile {
   void RequireTarget(const FileId& id) { requiredTarget_ = id; }
 
  private:
-  void Discard() noexcept;
+  bool Temporary() const {
+    return kind_ == HandleKind::kUnnamedTemporary || kind_ == HandleKind::kNamedTemporary;
+  }
+  NativeHandle Handle() const { return kind_ == HandleKind::kStandardStream ? stream_ : file_.Get(); }
 
-  NativeHandle handle_{};
-  bool owned_ = false;
-  bool open_ = false;
-  bool mayBlock_ = false;    // a pipe or terminal: wait for room interruptibly
-  bool anonymous_ = false;   // an unnamed file, named only when published
+  HandleKind kind_ = HandleKind::kStandardStream;
+  NativeHandle stream_ = kNoHandle;  // a standard stream's descriptor
+  bool mayBlock_ = false;            // a pipe or terminal: wait for room interruptibly
   bool published_ = false;
-  std::string targetPath_;
-  std::string temporaryPath_;  // the replacement's name while it has one
-  NativeHandle folder_{};      // the target's folder, opened once
-  bool folderOpen_ = false;
-  std::string targetName_;     // the target's name within folder_
+  std::string targetPath_;  // where the content goes, links followed (POSIX)
+  std::string targetName_;  // its last component, within the temporary's folder (POSIX)
   std::optional<FileId> replacedId_;
   std::optional<FileId> requiredTarget_;
+  // Declared before file_, so destroyed after it: the file is closed before
+  // its name goes (Windows cannot remove a file open without sharing).
+  TemporaryName temporary_;
+  UniqueHandle file_;  // every kind but a standard stream: the open file, until closed
 };
 
 // Test seam: the file operations that can fail, each asked of the injector.
@@ -191,6 +290,12 @@ namespace detail {
 std::error_code InjectedFault(FileOperation op);
 // A fresh name for a temporary output file, ".xordecode-<random>.tmp".
 std::string TemporaryFileName();
+// Offers fresh temporary names to take until take succeeds (true: that name
+// is returned) or fails for a reason other than the name being taken (take
+// returns false with ec set). A take that returns false with ec clear found
+// the name taken; after 100 of those, fails with file_exists. Empty on failure.
+std::string TakeFreshTemporaryName(const std::function<bool(const std::string& name, std::error_code& ec)>& take,
+                                   std::error_code& ec);
 }  // namespace detail
 
 }  // namespace decoding::fileio

@@ -1,5 +1,6 @@
 // POSIX implementation of the file layer.
 #include "platform/file_io.h"
+#include "platform/file_io_test_seams.h"
 #include "rules/messages.h"
 #include "rules/path_text.h"
 
@@ -322,6 +323,155 @@ void CopyOwnerAndMode(int fd, int old, const struct stat& oldStat, std::error_co
   if (::fchmod(fd, mode) != 0 && !refused(errno)) ec = LastError();
 }
 
+
+// ---- The steps of OutputFile::CreateReplacing ----
+
+// Whether the replacement may go through the descriptor a name stands for:
+// only one the program was started with is the caller's (exec closed every
+// inherited one marked close-on-exec, and every descriptor this program
+// opens itself is so marked), and one open for reading only is refused now
+// rather than at the first write.
+bool MayWriteThroughDescriptor(int descriptor, bool regularOnly, std::error_code& ec) {
+  if (regularOnly) {
+    ec = FileErrc::kNotRegularFile;
+    return false;
+  }
+  const int flags = ::fcntl(descriptor, F_GETFD);
+  const int mode = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || (flags & FD_CLOEXEC) != 0 || mode < 0 || (mode & O_ACCMODE) == O_RDONLY) {
+    ec = LastError(EBADF);
+    return false;
+  }
+  return true;
+}
+
+// Opens a device or FIFO named on purpose, to be written as it is.
+// Non-blocking, so that waiting for a FIFO's reader can be interrupted.
+UniqueHandle OpenDeviceOrFifo(const std::string& path, const struct stat& st, bool regularOnly, std::error_code& ec) {
+  if (S_ISDIR(st.st_mode)) {
+    ec = std::make_error_code(std::errc::is_a_directory);
+    return {};
+  }
+  if (regularOnly) {
+    ec = FileErrc::kNotRegularFile;
+    return {};
+  }
+  for (;;) {
+    UniqueHandle fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd) return fd;
+    // ENXIO means "no reader yet" only for a FIFO: a socket or a missing
+    // device gives it too, and would be waited for for ever.
+    if (errno != EINTR && (errno != ENXIO || !IsFifo(path))) {
+      ec = LastError();
+      return {};
+    }
+    // A FIFO without reader: the open succeeds only once one comes.
+    if (!PauseUnlessInterrupted(50)) {
+      ec = FileErrc::kInterrupted;
+      return {};
+    }
+  }
+}
+
+// The folder is resolved once: every later step is taken relative to it,
+// so swapping it for a link meanwhile redirects nothing. Readable when
+// possible, for listing and flushing it.
+UniqueHandle OpenFolder(const std::string& directory, std::error_code& ec) {
+  UniqueHandle folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder && errno == EACCES) folder = UniqueHandle(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) ec = LastError();
+  return folder;
+}
+
+// The file a replacement is to replace, as found in its folder now; held
+// open so that its ACL is read from that very file. Empty for a new name.
+struct ReplacedFile {
+  UniqueHandle handle;
+  struct stat st {};
+};
+
+ReplacedFile FindReplacedFile(int folder, const std::string& name, std::error_code& ec) {
+  ReplacedFile old{UniqueHandle(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC))};
+  if (!old.handle) {
+    if (errno != ENOENT) ec = LastError();
+    return old;
+  }
+  struct stat folderStat {};
+  if (::fstat(old.handle.Get(), &old.st) != 0 || ::fstat(folder, &folderStat) != 0) {
+    ec = LastError();
+  } else if (!S_ISREG(old.st.st_mode)) {
+    // Something else took the name since it was resolved.
+    ec = S_ISDIR(old.st.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                 : make_error_code(FileErrc::kNotRegularFile);
+  } else if (!MayReplaceInFolder(folderStat, old.st) || !WritableWithoutOverride(folder, name, old.st)) {
+    ec = std::make_error_code(std::errc::permission_denied);
+  }
+  return old;
+}
+
+// An unnamed file vanishes with the process, however it ends; it gets a name
+// only once complete. Where the file system has none, one under a fresh
+// temporary name, locked from before anyone can see it. An empty name means
+// the unnamed kind.
+struct NewTemporaryFile {
+  UniqueHandle handle;
+  std::string name;
+};
+
+// An unnamed file in folder; a test may take them away, as a file system
+// without them (FUSE, NFS) does, to see what the named branch leaves behind.
+UniqueHandle CreateUnnamedFile(int folder, mode_t mode) {
+  if (detail::NamedTemporaryFilesForced()) {
+    errno = EOPNOTSUPP;
+    return {};
+  }
+  return UniqueHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+}
+
+NewTemporaryFile CreateTemporaryFile(int folder, mode_t mode, std::error_code& ec) {
+  NewTemporaryFile created{CreateUnnamedFile(folder, mode), {}};
+  if (created.handle) {
+    // Held from before it has a name, so no cleanup takes it for a leftover.
+    ::flock(created.handle.Get(), LOCK_EX | LOCK_NB);
+    return created;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    ec = LastError();
+    return {};
+  }
+  created.name = detail::TakeFreshTemporaryName(
+      [&](const std::string& name, std::error_code& failure) {
+        UniqueHandle fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode));
+        if (!fd) {
+          if (errno != EEXIST) failure = LastError();
+          return false;
+        }
+        // Lost to another decode's cleanup, which removes (or removed) it.
+        if (!HoldTemporaryFile(fd.Get(), folder, name)) return false;
+        created.handle = std::move(fd);
+        return true;
+      },
+      ec);
+  return created;
+}
+
+// Gives the unnamed file fd a fresh temporary name in folder, so that a
+// rename can then replace the target atomically; empty on failure.
+std::string NameUnnamedFile(int fd, int folder, std::error_code& ec) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return detail::TakeFreshTemporaryName(
+      [&](const std::string& name, std::error_code& failure) {
+        int linked = ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
+        // Without /proc, the descriptor itself; that needs CAP_DAC_READ_SEARCH
+        // (or, from Linux 6.10, a file this process opened).
+        if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+          linked = ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
+        if (linked == 0) return true;
+        if (errno != EEXIST) failure = LastError();
+        return false;
+      },
+      ec);
+}
 }  // namespace
 
 void PrepareInterruptRequests() {
@@ -393,6 +543,19 @@ IoBuffer::IoBuffer(std::size_t size) : data_(nullptr), size_(size) {
 
 IoBuffer::~IoBuffer() { std::free(data_); }
 
+// ---- UniqueHandle, TemporaryName ----
+
+bool UniqueHandle::Close() noexcept {
+  if (handle_ == kNoHandle) return true;
+  // After EINTR the descriptor is gone all the same (Linux).
+  return ::close(std::exchange(handle_, kNoHandle)) == 0 || errno == EINTR;
+}
+
+void TemporaryName::Remove() noexcept {
+  if (!name_.empty() && folder_) ::unlinkat(folder_.Get(), name_.c_str(), 0);
+  name_.clear();
+}
+
 // ---- InputFile ----
 
 InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo) {
@@ -405,14 +568,14 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec,
   for (int attempt = 0; attempt < 10; ++attempt) {
     // O_NONBLOCK keeps a FIFO without writer from hanging the open; it is
     // refused below anyway.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    InputFile file;
+    file.kind_ = HandleKind::kDirect;
+    file.file_ = UniqueHandle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.file_) {
       ec = LastError();
       return {};
     }
-    InputFile file;
-    file.handle_ = fd;
-    file.owned_ = true;
+    const int fd = file.file_.Get();
 
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -431,7 +594,7 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec,
       // Left non-blocking: the read waits in poll, where an interrupt gets
       // through, and a FIFO whose writer has not come yet is not at its end.
       file.mayBlock_ = true;
-      file.stream_ = true;
+      file.namedStream_ = true;
       return file;
     }
     // Advisory stand-in for an exclusive share mode: a second decode of the
@@ -447,16 +610,11 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec,
     // A change within the file system's timestamp resolution (a second on
     // some) leaves size and time alone; a watch on the open file sees it.
     // Without one (no inotify, its limits reached) size and time remain.
-    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch >= 0) {
+    UniqueHandle watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (watch) {
       constexpr std::uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
       const std::string self = "/proc/self/fd/" + std::to_string(fd);
-      if (::inotify_add_watch(watch, self.c_str(), kChanges) >= 0) {
-        file.watch_ = watch;
-        file.watching_ = true;
-      } else {
-        ::close(watch);
-      }
+      if (::inotify_add_watch(watch.Get(), self.c_str(), kChanges) >= 0) file.watch_ = std::move(watch);
     }
 
     int flags = ::fcntl(fd, F_GETFL);
@@ -473,7 +631,7 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec,
 
 InputFile InputFile::StandardInput() {
   InputFile file;
-  file.handle_ = STDIN_FILENO;
+  file.stream_ = STDIN_FILENO;
   struct stat st {};
   if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
     off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
@@ -492,11 +650,11 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec)
   for (;;) {
     // A pipe may wait for ever; the wait, not the read, is where an
     // interrupt must get through.
-    if (mayBlock_ && !AwaitReady(handle_, POLLIN)) {
+    if (mayBlock_ && !AwaitReady(Handle(), POLLIN)) {
       ec = FileErrc::kInterrupted;
       return 0;
     }
-    ssize_t n = ::read(handle_, buffer.data(), want);
+    ssize_t n = ::read(Handle(), buffer.data(), want);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
       if (gInterruptRequested) {
@@ -513,15 +671,15 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec)
 
 std::optional<FileId> InputFile::Id() const {
   struct stat st {};
-  if (::fstat(handle_, &st) != 0) return std::nullopt;
-  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (::fstat(Handle(), &st) != 0) return std::nullopt;
+  return IdOf(st);
 }
 
 void InputFile::CheckUnchanged(std::error_code& ec) const {
   ec.clear();
-  if (!owned_ || stream_) return;  // a stream has no state of its own to compare
+  if (!file_ || namedStream_) return;  // a stream has no state of its own to compare
   struct stat st {};
-  if (::fstat(handle_, &st) != 0) {
+  if (::fstat(file_.Get(), &st) != 0) {
     ec = LastError();
     return;
   }
@@ -531,184 +689,61 @@ void InputFile::CheckUnchanged(std::error_code& ec) const {
   }
   // Any event at all: the watch asks for nothing but changes. Polled, not
   // read, so that a second check sees it too.
-  pollfd p{watch_, POLLIN, 0};
-  if (watching_ && ::poll(&p, 1, 0) > 0) ec = FileErrc::kSourceChanged;
+  pollfd p{watch_.Get(), POLLIN, 0};
+  if (watch_ && ::poll(&p, 1, 0) > 0) ec = FileErrc::kSourceChanged;
 }
 
 // Renaming over an open file is allowed here: the hold lasts until the
 // replacement is in place, so a second decode cannot read the old content.
 void InputFile::AllowReplacing() noexcept {}
 
-void InputFile::Close() noexcept {
-  if (owned_) ::close(handle_);  // Closing also drops the flock.
-  owned_ = false;
-  if (watching_) ::close(watch_);
-  watching_ = false;
-}
-
 // ---- OutputFile ----
-
-void OutputFile::Discard() noexcept {
-  if (open_ && owned_) ::close(handle_);
-  open_ = false;
-  if (!temporaryPath_.empty() && folderOpen_) ::unlinkat(folder_, temporaryPath_.c_str(), 0);
-  temporaryPath_.clear();
-  if (folderOpen_) ::close(folder_);
-  folderOpen_ = false;
-}
 
 OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kCreateOutput))) return {};
-  OutputFile out;
-
   // Checked before anything is read: a name too long, a link loop or a
   // link to nowhere would otherwise only fail at the very end.
   const ResolvedOutput resolved = ResolveOutput(targetPath, ec);
   if (ec) return {};
-  out.targetPath_ = resolved.path;
 
+  OutputFile out;
   if (resolved.descriptor >= 0) {
-    if (regularOnly) {
-      ec = FileErrc::kNotRegularFile;
-      return {};
-    }
-    // Only a descriptor the program was started with is the caller's: exec
-    // closed every inherited one marked close-on-exec, and every descriptor
-    // this program opens itself is so marked.
-    // One open for reading only is refused now rather than at the first write.
-    const int flags = ::fcntl(resolved.descriptor, F_GETFD);
-    const int mode = ::fcntl(resolved.descriptor, F_GETFL);
-    if (flags < 0 || (flags & FD_CLOEXEC) != 0 || mode < 0 || (mode & O_ACCMODE) == O_RDONLY) {
-      ec = LastError(EBADF);
-      return {};
-    }
-    // Written as it stands, like standard output: ">>" keeps appending.
-    out.handle_ = resolved.descriptor;
-    out.open_ = true;
+    // Reopening the file behind it would start it afresh: written as it
+    // stands, like standard output (">>" keeps appending).
+    if (!MayWriteThroughDescriptor(resolved.descriptor, regularOnly, ec)) return {};
+    out.stream_ = resolved.descriptor;
     out.mayBlock_ = !IsRegularFile(resolved.descriptor);
     return out;
   }
-
   if (resolved.exists && !S_ISREG(resolved.st.st_mode)) {
-    if (S_ISDIR(resolved.st.st_mode)) {
-      ec = std::make_error_code(std::errc::is_a_directory);
-      return {};
-    }
-    if (regularOnly) {
-      ec = FileErrc::kNotRegularFile;
-      return {};
-    }
-    // A device or FIFO named on purpose is written as it is. Non-blocking,
-    // so that waiting for a FIFO's reader can be interrupted.
-    for (;;) {
-      int fd = ::open(targetPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0) {
-        out.handle_ = fd;
-        out.owned_ = out.open_ = out.mayBlock_ = true;
-        return out;
-      }
-      // ENXIO means "no reader yet" only for a FIFO: a socket or a missing
-      // device gives it too, and would be waited for for ever.
-      if (errno != EINTR && (errno != ENXIO || !IsFifo(targetPath))) {
-        ec = LastError();
-        return {};
-      }
-      // A FIFO without reader: the open succeeds only once one comes.
-      if (!PauseUnlessInterrupted(50)) {
-        ec = FileErrc::kInterrupted;
-        return {};
-      }
-    }
+    out.file_ = OpenDeviceOrFifo(targetPath, resolved.st, regularOnly, ec);
+    if (ec) return {};
+    out.kind_ = HandleKind::kDirect;
+    out.mayBlock_ = true;
+    return out;
   }
 
-  // The folder is resolved once: every later step is taken relative to it,
-  // so swapping it for a link meanwhile redirects nothing. Readable when
-  // possible, for listing and flushing it.
-  const std::string directory = DirectoryOf(out.targetPath_);
-  out.targetName_ = BaseNameOf(out.targetPath_);
-  int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0 && errno == EACCES) folder = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) {
-    ec = LastError();
-    return {};
-  }
-  out.folder_ = folder;
-  out.folderOpen_ = true;
-
-  // The file to replace, as found in that folder now; held open so that its
-  // ACL is read from that very file.
-  int old = ::openat(folder, out.targetName_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  struct stat oldStat {};
-  if (old < 0 && errno != ENOENT) {
-    ec = LastError();
-    return {};
-  }
-  struct OldHandle {
-    int fd;
-    ~OldHandle() {
-      if (fd >= 0) ::close(fd);
-    }
-  } oldHandle{old};
-  if (old >= 0) {
-    struct stat folderStat {};
-    if (::fstat(old, &oldStat) != 0 || ::fstat(folder, &folderStat) != 0) {
-      ec = LastError();
-      return {};
-    }
-    if (!S_ISREG(oldStat.st_mode)) {
-      // Something else took the name since it was resolved.
-      ec = S_ISDIR(oldStat.st_mode) ? std::make_error_code(std::errc::is_a_directory)
-                                    : make_error_code(FileErrc::kNotRegularFile);
-      return {};
-    }
-    if (!MayReplaceInFolder(folderStat, oldStat) || !WritableWithoutOverride(folder, out.targetName_, oldStat)) {
-      ec = std::make_error_code(std::errc::permission_denied);
-      return {};
-    }
-    out.replacedId_ = IdOf(oldStat);
-  }
-
+  // A replacement in the target's folder.
+  out.targetPath_ = resolved.path;
+  out.targetName_ = BaseNameOf(resolved.path);
+  out.temporary_ = TemporaryName(OpenFolder(DirectoryOf(resolved.path), ec));
+  if (ec) return {};
+  const int folder = out.temporary_.Folder();
+  const ReplacedFile old = FindReplacedFile(folder, out.targetName_, ec);
+  if (ec) return {};
+  if (old.handle) out.replacedId_ = IdOf(old.st);
   RemoveAbandonedTemporaryFiles(folder);
 
   // A replacement starts no wider than the file it replaces; a new file
   // gets what any new file gets (0666 less the umask).
-  const mode_t mode = old >= 0 ? (oldStat.st_mode & 0600) : 0666;
-  // An unnamed file vanishes with the process, however it ends; it gets a
-  // name only once complete. Where the file system cannot, a named one.
-  int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  if (fd >= 0) {
-    out.anonymous_ = true;
-    // Held from before it has a name, so no cleanup takes it for a leftover.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    ec = LastError();
-    return {};
-  } else {
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      std::string candidate = detail::TemporaryFileName();
-      fd = ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
-      if (fd >= 0) {
-        if (HoldTemporaryFile(fd, folder, candidate)) {
-          out.temporaryPath_ = std::move(candidate);
-        } else {
-          ::close(fd);  // another decode's cleanup removes it
-          fd = -1;
-        }
-      } else if (errno != EEXIST) {
-        ec = LastError();
-        return {};
-      }
-    }
-    if (fd < 0) {
-      ec = std::make_error_code(std::errc::file_exists);
-      return {};
-    }
-  }
-  out.handle_ = fd;
-  out.owned_ = out.open_ = true;
-  if (old >= 0) {
-    CopyOwnerAndMode(fd, old, oldStat, ec);
+  NewTemporaryFile created = CreateTemporaryFile(folder, old.handle ? (old.st.st_mode & 0600) : 0666, ec);
+  if (ec) return {};
+  out.kind_ = created.name.empty() ? HandleKind::kUnnamedTemporary : HandleKind::kNamedTemporary;
+  out.temporary_.Set(std::move(created.name));
+  out.file_ = std::move(created.handle);
+  if (old.handle) {
+    CopyOwnerAndMode(out.file_.Get(), old.handle.Get(), old.st, ec);
     if (ec) return {};
   }
   return out;
@@ -716,8 +751,7 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
 
 OutputFile OutputFile::StandardOutput() {
   OutputFile out;
-  out.handle_ = STDOUT_FILENO;
-  out.open_ = true;
+  out.stream_ = STDOUT_FILENO;
   out.mayBlock_ = !IsRegularFile(STDOUT_FILENO);
   return out;
 }
@@ -728,11 +762,11 @@ void OutputFile::Write(std::span<const std::uint8_t> data, std::error_code& ec) 
   const std::uint8_t* p = data.data();
   std::size_t left = data.size();
   while (left > 0) {
-    if (mayBlock_ && !AwaitReady(handle_, POLLOUT)) {
+    if (mayBlock_ && !AwaitReady(Handle(), POLLOUT)) {
       ec = FileErrc::kInterrupted;
       return;
     }
-    ssize_t n = ::write(handle_, p, std::min<std::size_t>(left, SSIZE_MAX));
+    ssize_t n = ::write(Handle(), p, std::min<std::size_t>(left, SSIZE_MAX));
     if (n > 0) {
       p += n;
       left -= static_cast<std::size_t>(n);
@@ -751,66 +785,45 @@ void OutputFile::Write(std::span<const std::uint8_t> data, std::error_code& ec) 
 void OutputFile::Flush(std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kFlush))) return;
-  if (!open_) return;
-  if (anonymous_ || !temporaryPath_.empty()) {
-    if (::fsync(handle_) != 0) ec = LastError();
+  if (Temporary()) {
+    if (file_ && ::fsync(file_.Get()) != 0) ec = LastError();
     return;
   }
   // Written directly: a pipe or terminal cannot be synced.
-  if (owned_) {
-    open_ = false;
-    if (::close(handle_) != 0 && errno != EINTR) ec = LastError();
-  }
+  if (!file_.Close()) ec = LastError();
 }
 
 void OutputFile::Publish(std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kPublish))) return;
-  if (!anonymous_ && temporaryPath_.empty()) return;
-  if (anonymous_) {
-    // A name of its own first: rename then replaces the target atomically.
-    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
-    for (int attempt = 0; attempt < 100 && temporaryPath_.empty(); ++attempt) {
-      std::string candidate = detail::TemporaryFileName();
-      int linked = ::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW);
-      if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-        linked = ::linkat(handle_, "", folder_, candidate.c_str(), AT_EMPTY_PATH);
-      if (linked == 0) {
-        temporaryPath_ = std::move(candidate);
-      } else if (errno != EEXIST) {
-        ec = LastError();
-        return;
-      }
-    }
-    if (temporaryPath_.empty()) {
-      ec = std::make_error_code(std::errc::file_exists);
-      return;
-    }
+  if (!Temporary() || !file_) return;
+  const int folder = temporary_.Folder();
+  if (temporary_.Name().empty()) {
+    temporary_.Set(NameUnnamedFile(file_.Get(), folder, ec));
+    if (ec) return;
   }
   // The lock on the temporary file lives on this copy of the handle until
   // the file stands under the target name.
-  const int held = ::fcntl(handle_, F_DUPFD_CLOEXEC, 0);
-  open_ = false;
-  if (::close(handle_) != 0 && errno != EINTR) {
+  const UniqueHandle held(::fcntl(file_.Get(), F_DUPFD_CLOEXEC, 0));
+  if (!file_.Close()) {
     ec = LastError();
   } else if (requiredTarget_) {
     struct stat now {};
-    if (::fstatat(folder_, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(now) != *requiredTarget_)
+    if (::fstatat(folder, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(now) != *requiredTarget_)
       ec = FileErrc::kSourceChanged;
   }
-  if (!ec && ::renameat(folder_, temporaryPath_.c_str(), folder_, targetName_.c_str()) != 0) ec = LastError();
-  if (held >= 0) ::close(held);
+  if (!ec && ::renameat(folder, temporary_.Name().c_str(), folder, targetName_.c_str()) != 0) ec = LastError();
   if (ec) return;
-  temporaryPath_.clear();
+  temporary_.Keep();
   published_ = true;
-  SyncDirectory(folder_, ec);
+  SyncDirectory(folder, ec);
 }
 
 std::optional<FileId> OutputFile::DirectId() const {
-  if (anonymous_ || !temporaryPath_.empty() || !open_) return std::nullopt;
+  if (Temporary() || Handle() == kNoHandle) return std::nullopt;
   struct stat st {};
-  if (::fstat(handle_, &st) != 0) return std::nullopt;
-  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (::fstat(Handle(), &st) != 0) return std::nullopt;
+  return IdOf(st);
 }
 
 }  // namespace decoding::fileio

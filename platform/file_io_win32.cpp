@@ -166,11 +166,84 @@ bool IsDevicePath(const std::wstring& full) {
 
 std::error_code ErrorCode(DWORD error) { return {static_cast<int>(error), std::system_category()}; }
 
+// CreateFileW's answer as a handle to own: its failure mark becomes kNoHandle.
+NativeHandle OpenedOrNone(HANDLE handle) { return handle == INVALID_HANDLE_VALUE ? kNoHandle : handle; }
+
 std::optional<FileId> IdOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
   return FileId{info.dwVolumeSerialNumber,
                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+
+// ---- The steps of OutputFile::CreateReplacing ----
+
+// Opens a device or pipe named on purpose ("NUL", "COM1", \\.\pipe\NAME),
+// to be written as it is. By the name given: the system maps "CON" to the
+// console's output only in that form, not as \\.\CON.
+UniqueHandle OpenDevice(const std::string& path, bool regularOnly, std::error_code& ec) {
+  if (regularOnly) {
+    ec = FileErrc::kNotRegularFile;
+    return {};
+  }
+  HANDLE handle = ::CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec = LastError();
+    return {};
+  }
+  return UniqueHandle(handle);
+}
+
+// Refuses what must not be replaced: a folder, a device or pipe at the
+// default name, a read-only file (before any work, with the system's own
+// answer to writing into one).
+void CheckReplaceable(const std::string& path, bool regularOnly, std::error_code& ec) {
+  const std::wstring wide = ApiPath(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    // Let the system word the refusal to write over a folder.
+    const UniqueHandle folder(OpenedOrNone(
+        ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    ec = folder ? std::make_error_code(std::errc::is_a_directory) : LastError();
+    return;
+  }
+  if (regularOnly) {
+    // Only a disk file may stand at the default name, not a device or pipe.
+    const UniqueHandle file(OpenedOrNone(::CreateFileW(wide.c_str(), 0,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (file && ::GetFileType(file.Get()) != FILE_TYPE_DISK) {
+      ec = FileErrc::kNotRegularFile;
+      return;
+    }
+  }
+  if (attributes & FILE_ATTRIBUTE_READONLY) ec = ErrorCode(ERROR_ACCESS_DENIED);
+}
+
+// A new file under a fresh temporary name in directory, marked for deletion
+// when its handle closes, however the process ends, until Flush keeps it: a
+// killed decode leaves nothing behind. (Unlike FILE_FLAG_DELETE_ON_CLOSE,
+// the mark can be taken back.) Its full name goes to path.
+UniqueHandle CreateTemporaryFile(const std::string& directory, std::string& path, std::error_code& ec) {
+  UniqueHandle file;
+  const std::string name = detail::TakeFreshTemporaryName(
+      [&](const std::string& candidate, std::error_code& failure) {
+        file = UniqueHandle(OpenedOrNone(::CreateFileW(ApiPath(directory + "\\" + candidate).c_str(),
+                                                       GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                                       FILE_ATTRIBUTE_NORMAL, nullptr)));
+        if (!file && ::GetLastError() != ERROR_FILE_EXISTS) failure = LastError();
+        return static_cast<bool>(file);
+      },
+      ec);
+  if (ec) return {};
+  FILE_DISPOSITION_INFO drop{};
+  drop.DeleteFile = TRUE;
+  ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &drop, sizeof drop);
+  path = directory + "\\" + name;
+  return file;
 }
 
 }  // namespace
@@ -228,6 +301,23 @@ IoBuffer::IoBuffer(std::size_t size) : data_(new std::uint8_t[size == 0 ? 1 : si
 
 IoBuffer::~IoBuffer() { delete[] data_; }
 
+// ---- UniqueHandle, TemporaryName ----
+
+bool UniqueHandle::Close() noexcept {
+  if (handle_ == kNoHandle) return true;
+  return ::CloseHandle(std::exchange(handle_, kNoHandle)) != FALSE;
+}
+
+void TemporaryName::Remove() noexcept {
+  if (!name_.empty()) {
+    // A scanner may be looking at the flushed file just now.
+    const std::wstring temporary = ApiPath(name_);
+    DWORD error = 0;
+    RetryWhileBusy([&] { return ::DeleteFileW(temporary.c_str()) != FALSE; }, HeldForAMoment, error);
+  }
+  name_.clear();
+}
+
 // ---- InputFile ----
 
 InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo) {
@@ -237,23 +327,25 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec,
   // The sharing violation that another decode's hold gives is that decode's
   // lock, once a scanner's brief look has been waited out.
   const std::wstring wide = ApiPath(path);
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  InputFile file;
+  file.kind_ = HandleKind::kDirect;
   DWORD error = 0;
   const auto open = [&] {
-    handle = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    return handle != INVALID_HANDLE_VALUE;
+    file.file_ = UniqueHandle(OpenedOrNone(::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));
+    return static_cast<bool>(file.file_);
   };
   if (!RetryWhileBusy(open, SharingViolation, error, kSourceBusyWaitMs)) {
     ec = SharingViolation(error) ? std::error_code(FileErrc::kDecodingElsewhere) : ErrorCode(error);
     return {};
   }
-  InputFile file;
-  file.handle_ = handle;
-  file.owned_ = true;
+  const HANDLE handle = file.file_.Get();
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    if (!streamsToo) ec = FileErrc::kNotRegularFile;
-    file.stream_ = true;
+    if (!streamsToo) {
+      ec = FileErrc::kNotRegularFile;
+      return {};
+    }
+    file.namedStream_ = true;
     return file;
   }
   LARGE_INTEGER size{};
@@ -268,9 +360,9 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec,
 
 InputFile InputFile::StandardInput() {
   InputFile file;
-  file.handle_ = ::GetStdHandle(STD_INPUT_HANDLE);
-  file.size_ = RemainingSize(file.handle_);
-  file.mayBlock_ = MayWait(file.handle_);
+  file.stream_ = ::GetStdHandle(STD_INPUT_HANDLE);
+  file.size_ = RemainingSize(file.stream_);
+  file.mayBlock_ = MayWait(file.stream_);
   return file;
 }
 
@@ -280,12 +372,12 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec)
   DWORD count = 0;
   DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kMaxTransfer));
   const WaitingCall call(mayBlock_);
-  if (call.Interrupted() || (mayBlock_ && !WaitForPipeData(handle_))) {
+  if (call.Interrupted() || (mayBlock_ && !WaitForPipeData(Handle()))) {
     ec = FileErrc::kInterrupted;
     return 0;
   }
   ::SetLastError(ERROR_SUCCESS);
-  if (!::ReadFile(handle_, buffer.data(), want, &count, nullptr)) {
+  if (!::ReadFile(Handle(), buffer.data(), want, &count, nullptr)) {
     // The writer of a pipe closing its end is the pipe's end of file.
     if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
     ec = WaitError();
@@ -296,128 +388,52 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec)
   return count;
 }
 
-std::optional<FileId> InputFile::Id() const { return IdOf(handle_); }
+std::optional<FileId> InputFile::Id() const { return IdOf(Handle()); }
 
 void InputFile::CheckUnchanged(std::error_code& ec) const {
   ec.clear();
-  if (!owned_ || stream_) return;  // a stream has no state of its own to compare
+  if (!file_ || namedStream_) return;  // a stream has no state of its own to compare
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handle_, &size)) {
+  if (!::GetFileSizeEx(file_.Get(), &size)) {
     ec = LastError();
     return;
   }
-  if (!size_ || static_cast<std::uint64_t>(size.QuadPart) != *size_ || LastWriteTime(handle_) != modifiedAt_)
+  if (!size_ || static_cast<std::uint64_t>(size.QuadPart) != *size_ || LastWriteTime(file_.Get()) != modifiedAt_)
     ec = FileErrc::kSourceChanged;
 }
 
 // A file open without sharing cannot be replaced, not even by its holder.
 void InputFile::AllowReplacing() noexcept { Close(); }
 
-void InputFile::Close() noexcept {
-  if (owned_) ::CloseHandle(handle_);
-  owned_ = false;
-}
-
 // ---- OutputFile ----
-
-void OutputFile::Discard() noexcept {
-  if (open_ && owned_) ::CloseHandle(handle_);
-  open_ = false;
-  if (!temporaryPath_.empty()) {
-    // A scanner may be looking at the flushed file just now.
-    const std::wstring temporary = ApiPath(temporaryPath_);
-    DWORD error = 0;
-    RetryWhileBusy([&] { return ::DeleteFileW(temporary.c_str()) != FALSE; }, HeldForAMoment, error);
-  }
-  temporaryPath_.clear();
-}
 
 OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kCreateOutput))) return {};
   OutputFile out;
-  out.targetPath_ = targetPath;
-
-  // A device or pipe named on purpose ("NUL", "COM1", \\.\pipe\NAME) is
-  // written as it is: it cannot be replaced, and has nothing to keep.
-  const std::wstring full = Widen(AbsolutePath(targetPath));
-  if (IsDevicePath(full)) {
-    if (regularOnly) {
-      ec = FileErrc::kNotRegularFile;
-      return {};
-    }
-    // Opened by the name given: the system maps "CON" to the console's
-    // output only in that form, not as \\.\CON.
-    HANDLE handle = ::CreateFileW(Widen(targetPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      ec = LastError();
-      return {};
-    }
-    out.handle_ = handle;
-    out.owned_ = out.open_ = true;
-    out.mayBlock_ = ::GetFileType(handle) != FILE_TYPE_DISK;
+  // A device or pipe cannot be replaced, and has nothing to keep.
+  if (IsDevicePath(Widen(AbsolutePath(targetPath)))) {
+    out.file_ = OpenDevice(targetPath, regularOnly, ec);
+    if (ec) return {};
+    out.kind_ = HandleKind::kDirect;
+    out.mayBlock_ = ::GetFileType(out.file_.Get()) != FILE_TYPE_DISK;
     return out;
   }
-
-  DWORD attributes = ::GetFileAttributesW(ApiPath(targetPath).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    // Let the system word the refusal to write over a folder.
-    HANDLE handle = ::CreateFileW(ApiPath(targetPath).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    ec = handle == INVALID_HANDLE_VALUE ? LastError() : std::make_error_code(std::errc::is_a_directory);
-    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    return {};
-  }
-  if (regularOnly && attributes != INVALID_FILE_ATTRIBUTES) {
-    // Only a disk file may stand at the default name, not a device or pipe.
-    HANDLE handle = ::CreateFileW(ApiPath(targetPath).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool disk = handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) == FILE_TYPE_DISK;
-    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    if (!disk) {
-      ec = FileErrc::kNotRegularFile;
-      return {};
-    }
-  }
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    // Read-only says "keep me": refused before any work, with the system's
-    // own answer to writing into such a file.
-    ec = ErrorCode(ERROR_ACCESS_DENIED);
-    return {};
-  }
-
-  const std::string directory = DirectoryOf(targetPath);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = directory + "\\" + detail::TemporaryFileName();
-    HANDLE handle = ::CreateFileW(ApiPath(candidate).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      // Marked for deletion when its handle closes, however the process
-      // ends, until Flush keeps it: a killed decode leaves nothing behind.
-      // (Unlike FILE_FLAG_DELETE_ON_CLOSE, the mark can be taken back.)
-      FILE_DISPOSITION_INFO drop{};
-      drop.DeleteFile = TRUE;
-      ::SetFileInformationByHandle(handle, FileDispositionInfo, &drop, sizeof drop);
-      out.handle_ = handle;
-      out.owned_ = out.open_ = true;
-      out.temporaryPath_ = std::move(candidate);
-      return out;
-    }
-    if (::GetLastError() != ERROR_FILE_EXISTS) {
-      ec = LastError();
-      return {};
-    }
-  }
-  ec = std::make_error_code(std::errc::file_exists);
-  return {};
+  CheckReplaceable(targetPath, regularOnly, ec);
+  if (ec) return {};
+  std::string temporaryPath;
+  out.file_ = CreateTemporaryFile(DirectoryOf(targetPath), temporaryPath, ec);
+  if (ec) return {};
+  out.kind_ = HandleKind::kNamedTemporary;
+  out.targetPath_ = targetPath;
+  out.temporary_.Set(std::move(temporaryPath));
+  return out;
 }
 
 OutputFile OutputFile::StandardOutput() {
   OutputFile out;
-  out.handle_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  out.open_ = true;
-  out.mayBlock_ = MayWait(out.handle_);
+  out.stream_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  out.mayBlock_ = MayWait(out.stream_);
   return out;
 }
 
@@ -432,7 +448,7 @@ void OutputFile::Write(std::span<const std::uint8_t> data, std::error_code& ec) 
       ec = FileErrc::kInterrupted;
       return;
     }
-    if (!::WriteFile(handle_, data.data(), want, &count, nullptr)) {
+    if (!::WriteFile(Handle(), data.data(), want, &count, nullptr)) {
       ec = WaitError();
       return;
     }
@@ -447,28 +463,25 @@ void OutputFile::Write(std::span<const std::uint8_t> data, std::error_code& ec) 
 void OutputFile::Flush(std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kFlush))) return;
-  if (!open_) return;
-  if (!temporaryPath_.empty()) {
+  if (!file_) return;
+  if (Temporary()) {
     FILE_DISPOSITION_INFO keep{};
     keep.DeleteFile = FALSE;
-    if (!::FlushFileBuffers(handle_) ||
-        !::SetFileInformationByHandle(handle_, FileDispositionInfo, &keep, sizeof keep)) {
+    if (!::FlushFileBuffers(file_.Get()) ||
+        !::SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &keep, sizeof keep)) {
       ec = LastError();
       return;
     }
   }
-  if (owned_) {
-    open_ = false;
-    if (!::CloseHandle(handle_)) ec = LastError();
-  }
+  if (!file_.Close()) ec = LastError();
 }
 
 void OutputFile::Publish(std::error_code& ec) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kPublish))) return;
-  if (temporaryPath_.empty()) return;
+  if (!Temporary() || temporary_.Name().empty()) return;
   // Full paths: ReplaceFileW may resolve relative ones against another folder (Wine does).
-  const std::wstring temporary = ApiPath(AbsolutePath(temporaryPath_));
+  const std::wstring temporary = ApiPath(AbsolutePath(temporary_.Name()));
   const std::wstring target = ApiPath(AbsolutePath(targetPath_));
   // The replaced file is moved to a backup name rather than deleted: a
   // ReplaceFileW without one that cannot move the replacement in has
@@ -510,13 +523,13 @@ void OutputFile::Publish(std::error_code& ec) {
       } else if (hadTarget) {
         // The old file is gone without a backup: the replacement, derived
         // from it, is all that is left of it, and stays.
-        temporaryPath_.clear();
+        temporary_.Keep();
       }
       ec = ErrorCode(moveError);
       return;
     }
   }
-  temporaryPath_.clear();
+  temporary_.Keep();
   published_ = true;
   // The new content is in place; the old one has served its purpose.
   if (NameTaken(backup)) {
@@ -526,8 +539,8 @@ void OutputFile::Publish(std::error_code& ec) {
 }
 
 std::optional<FileId> OutputFile::DirectId() const {
-  if (!temporaryPath_.empty() || !open_) return std::nullopt;
-  return IdOf(handle_);
+  if (Temporary() || Handle() == kNoHandle) return std::nullopt;
+  return IdOf(Handle());
 }
 
 }  // namespace decoding::fileio

@@ -119,6 +119,11 @@ bool PfbSegment(Bytes d) { return d.size() > 2 && d[0] == 0x80 && d[1] == 0x01; 
 
 bool FontCollectionVersion(Bytes d) { return Be32(d, 4) == 0x00010000u || Be32(d, 4) == 0x00020000u; }
 
+bool FlacStreamInfo(Bytes d) {
+  // The first metadata block is STREAMINFO (type 0, maybe the last block), 34 bytes long.
+  return d.size() >= 8 && (d[4] & 0x7F) == 0 && d[5] == 0 && d[6] == 0 && d[7] == 34;
+}
+
 bool Id3Header(Bytes d) {
   // Version 2.2 to 2.4, revision 0, undefined flags clear, a sync-safe size.
   if (d.size() < 10) return false;
@@ -249,7 +254,7 @@ constexpr FileSignature kSignatures[] = {
     {0, "RIFF"sv, "RIFF container", RiffAtStart},
     {8, "AIFF"sv, "AIFF audio", FormAtStart},
     {0, "OggS\0"sv, "Ogg media", nullptr},
-    {0, "fLaC"sv, "FLAC audio", nullptr},
+    {0, "fLaC"sv, "FLAC audio", FlacStreamInfo},
     {0, "ID3"sv, "MP3 audio (ID3 tag)", Id3Header},
     {4, "ftyp"sv, "MP4/ISO media (ftyp)", FtypBox},
     {0, "\x1A\x45\xDF\xA3"sv, "Matroska/WebM video", nullptr},

@@ -3,47 +3,66 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "rules/file_signatures.h"
+#include "rules/key_guess_detail.h"
 #include "rules/key_guess_models.h"
+#include "rules/key_guess_text_models.h"
 #include "rules/key_rules.h"
+#include "rules/text_encodings.h"
 #include "rules/text_rule.h"
 
 namespace decoding {
 
 namespace {
 
-// Thresholds, set from the models' scores on a sample of text and binaries of
-// a Debian system and on random bytes (bench/key_guess_accuracy.py checks the
-// outcome on a separate corpus):
+using detail::TextEncoding;
+using detail::kTextModels;
+
+// Thresholds. The confidence ones come from bench/derive_key_guess_thresholds.py
+// on the deriving half of the benchmark's corpus (bench/key_guess_corpus.py);
+// docs/key-guess.md has the rule and the figures.
 //
-// Below this many bytes, chance alone makes some key look like text, and
-// random data leads the byte statistics by up to 3 sqrt(n).
+// A text candidate must read like text: mean log-likelihood per byte under its
+// best text model (the corpus's right readings: -2.5 to -5.5).
+constexpr double kTextMinMeanLog = -6.0;
+// A text answer is high from 64 bytes when it leads the next key by 110
+// nats, twice the largest lead of a wrong answer (a random 55-byte file read
+// as text under one key alone); no answer of 64 bytes or more was wrong.
+// Medium from 32 bytes and 82.5 nats, one and a half times that lead.
+constexpr double kTextHighMargin = 110.0;
+constexpr double kTextMediumMargin = 82.5;
 constexpr std::size_t kMinBytesForHigh = 64;
-// A text candidate must read like text: mean log-likelihood per byte under the
-// text model. Licences, headers and HTML score -3.3 to -4.3, SVG paths full
-// of digits -5.0.
-constexpr double kTextMinMeanLog = -5.5;
-// Text has spaces and line ends; a reading of it under a wrong key rarely has
-// this share of them, in thousandths (digits XOR 0x56 become letters, and
-// spaces "v").
-constexpr std::uint64_t kTextMinWhitespacePerMille = 30;
-// Two text candidates are told apart when the better one leads by this much per byte.
-constexpr double kTextMarginPerByte = 0.25;
-// The byte-statistics ranking is medium when the best key leads the next by
-// this many times sqrt(n) nats: random data reached 2.5 at 64 bytes and 1.8 at
-// 4 KiB in 20,000 tries each; ELF files, .mo catalogues and fonts lead by 15 to 220.
-constexpr double kBinaryMarginPerRootByte = 3.5;
+constexpr std::size_t kMinBytesForMedium = 32;
+// The blanks rule of the text models applies from this many bytes on; the
+// general ASCII model's share, in thousandths, for readings with high bytes.
+constexpr std::size_t kMinBytesForSeparatorRule = 48;
+constexpr unsigned kAsciiMinSeparatorsPerMille = 30;
+// The byte-statistics ranking is medium, never high, from 64 bytes when the
+// best key leads the next by 11.23 sqrt(n) nats, twice the largest lead of a
+// wrong answer (gzip data with its first 16 bytes cut).
+constexpr double kBinaryMarginPerRootByte = 11.23;
+constexpr std::size_t kMinBytesForStatistics = 64;
+// MPEG audio frames count as a signature when this many follow each other
+// and the chain reaches the end of the prefix.
+constexpr int kMpegFramesInChain = 3;
+constexpr std::uint64_t kMpegMinControlPerMille = 20;
+
+constexpr double kNone = -std::numeric_limits<double>::infinity();
 
 enum Tier { kSignatureTier = 0, kTextTier = 1, kStatisticsTier = 2 };
+
+// Every key's reading under the text rule.
+using Readings = std::array<TextReading, 256>;
+
+const FileSignature kMpegFrames{0, "\xFF", "MPEG audio (MP3 frames)", nullptr};
 
 struct KeyEvidence {
   const FileSignature* signature = nullptr;
   bool text = false;
-  bool spaced = false;       // text with the usual share of blanks and line ends
-  bool plainOrUtf8 = false;  // text whose bytes >= 0x80 (if any) are valid UTF-8
   std::string_view textKind;
-  double textScore = 0;
+  double textScore = kNone;  // log-likelihood under the reading's best model
   double binaryScore = 0;
 
   Tier tier() const { return signature ? kSignatureTier : text ? kTextTier : kStatisticsTier; }
@@ -71,70 +90,283 @@ void FindSignatures(std::span<const std::uint8_t> prefix, std::array<KeyEvidence
   }
 }
 
-// The text rule for every key at once, from the byte counts.
-void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, std::array<KeyEvidence, 256>& evidence) {
-  double bestBinaryScore = evidence[0].binaryScore;
-  for (const KeyEvidence& e : evidence) bestBinaryScore = std::max(bestBinaryScore, e.binaryScore);
-  const auto n = static_cast<double>(prefix.size());
+// MPEG audio without a tag: a frame header wherever the first FF byte lies,
+// and the next headers where each frame's length puts them, all of the same
+// version, layer and sampling rate. The FF fixes the key at each offset.
+void FindMpegFrames(std::span<const std::uint8_t> prefix, const Readings& readings,
+                    std::array<KeyEvidence, 256>& evidence) {
+  const std::size_t n = prefix.size();
+  // Compressed sound holds control bytes and zeros like random data; text
+  // read under the one key that turns its line starts into frame headers
+  // has next to none.
+  std::array<bool, 256> checked{};
   for (unsigned key = 0; key < 256; ++key) {
-    KeyEvidence& e = evidence[key];
-    const TextReading reading = ReadAsText(counts, static_cast<std::uint8_t>(key));
-    if (!reading.MeetsTextRule()) continue;
-    // Mostly-zero binaries read as "eeee..." under a wrong key; the binary
-    // model explains them better, and text worse, than any key's text reading.
-    if (e.textScore < kTextMinMeanLog * n || e.textScore < bestBinaryScore) continue;
+    const TextReading& reading = readings[key];
+    checked[key] = AtMostPerMille(reading.control, n, kMpegMinControlPerMille);
+  }
+  for (std::size_t at = 0; at + 4 <= n; ++at) {
+    const auto key = static_cast<std::uint8_t>(prefix[at] ^ 0xFF);
+    if (evidence[key].signature || checked[key]) continue;
+    const auto header = [&](std::size_t i) {
+      return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(prefix[i + 1] ^ key),
+                                         static_cast<std::uint8_t>(prefix[i + 2] ^ key),
+                                         static_cast<std::uint8_t>(prefix[i + 3] ^ key)};
+    };
+    const auto first = header(at);
+    std::size_t length = MpegFrameLength(first[0], first[1], first[2]);
+    if (length == 0) continue;
+    int frames = 1;
+    std::size_t next = at + length;
+    bool broken = false;
+    while (HoldsAt(n, next, 4)) {
+      const auto h = header(next);
+      if ((prefix[next] ^ key) != 0xFF || (h[0] & 0xFE) != (first[0] & 0xFE) || (h[1] & 0x0C) != (first[1] & 0x0C))
+        broken = true;
+      if (!broken) length = MpegFrameLength(h[0], h[1], h[2]);
+      if (broken || length == 0) {
+        broken = true;
+        break;
+      }
+      ++frames;
+      next += length;
+    }
+    // Every frame that the prefix holds, to its end: structured text (tables,
+    // logs) chains a few headers by chance under some key.
+    if (!broken && frames >= kMpegFramesInChain) evidence[key].signature = &kMpegFrames;
+    checked[key] = true;
+  }
+}
+
+MultiByteEncoding MultiByteOf(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::kGbk:
+      return MultiByteEncoding::kGbk;
+    case TextEncoding::kBig5:
+      return MultiByteEncoding::kBig5;
+    case TextEncoding::kShiftJis:
+      return MultiByteEncoding::kShiftJis;
+    case TextEncoding::kEuc:
+      return MultiByteEncoding::kEuc;
+    case TextEncoding::kUtf8:
+    case TextEncoding::kSingleByte:
+      break;
+  }
+  return MultiByteEncoding::kUtf8;
+}
+
+constexpr std::size_t kModels = kTextModels.size() + 1;  // the last is the general ASCII text model
+
+// The models transposed, byte by byte, so that one pass over the bytes
+// present scores every model at once (the inner loop runs over contiguous
+// floats and is vectorised); padded to a multiple of eight.
+constexpr std::size_t kModelLanes = (kModels + 7) / 8 * 8;
+using ModelRow = std::array<float, kModelLanes>;
+constexpr std::array<ModelRow, 256> ModelsByByte() {
+  std::array<ModelRow, 256> rows{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (std::size_t m = 0; m < kModels; ++m)
+      rows[b][m] = m < kTextModels.size() ? kTextModels[m].log[b] : detail::kTextByteLog[b];
+  return rows;
+}
+constexpr std::array<ModelRow, 256> kModelsByByte = ModelsByByte();
+
+// Each key's reading as 8-bit or multi-byte text: the best model whose
+// encoding the decoded bytes obey. Keys whose reading breaks the text rule's
+// control limits (or that a binary model explains better) are no text.
+void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, const Readings& readings,
+              std::array<KeyEvidence, 256>& evidence) {
+  const std::size_t n = prefix.size();
+  double bestBinaryScore = kNone;
+  for (const KeyEvidence& e : evidence) bestBinaryScore = std::max(bestBinaryScore, e.binaryScore);
+  std::vector<unsigned> present;
+  for (unsigned v = 0; v < 256; ++v)
+    if (counts[v] != 0) present.push_back(v);
+
+  struct Candidate {
+    std::uint8_t key;
+    double upper;                         // best score of any model, obeyed or not
+    std::array<double, kModels> scores;
+    bool high;                            // any byte >= 0x80 in the reading
+  };
+  std::vector<Candidate> candidates;
+  for (unsigned key = 0; key < 256; ++key) {
+    const TextReading& reading = readings[key];
+    if (reading.nul != 0 || !AtMostPerMille(reading.control, reading.total, kTextMaxControlPerMille)) continue;
+    Candidate c{static_cast<std::uint8_t>(key), kNone, {}, reading.high != 0};
+    ModelRow sums{};
+    for (const unsigned v : present) {
+      const auto count = static_cast<float>(counts[v]);
+      const ModelRow& row = kModelsByByte[v ^ key];
+      for (std::size_t m = 0; m < kModelLanes; ++m) sums[m] += count * row[m];
+    }
+    const std::size_t separators = counts[' ' ^ key] + counts['\n' ^ key] + counts['\t' ^ key] + counts['\r' ^ key];
+    for (std::size_t m = 0; m < kModels; ++m) {
+      // Text with high bytes in a script written with blanks has its share of
+      // them; a unigram model alone does not miss what is absent (digits and
+      // commas under a wrong key read as Cyrillic letters without a blank).
+      const unsigned minSeparators = m < kTextModels.size() ? kTextModels[m].minSeparatorsPerMille : kAsciiMinSeparatorsPerMille;
+      // Without high bytes (digits and commas read as lower-case letters under
+      // a wrong key) a quarter of that share.
+      const std::uint64_t required = std::uint64_t{minSeparators} * n / (c.high ? 1 : 4);
+      if (n >= kMinBytesForSeparatorRule && std::uint64_t{separators} * 1000 < required) {
+        c.scores[m] = kNone;
+        continue;
+      }
+      c.scores[m] = sums[m];
+      c.upper = std::max(c.upper, c.scores[m]);
+    }
+    if (c.upper == kNone) continue;
+    if (c.upper < kTextMinMeanLog * static_cast<double>(n) || c.upper < bestBinaryScore) continue;
+    candidates.push_back(c);
+  }
+  // The encodings are checked from the likeliest key down; once four keys
+  // have a reading that beats a key's best conceivable one, its single-byte
+  // readings are enough for its place further down.
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.upper > b.upper; });
+  std::vector<double> settled;
+  for (const Candidate& c : candidates) {
+    const bool exact = settled.size() < 4 || c.upper > settled[3];
+    std::array<std::size_t, kModels> byScore{};
+    for (std::size_t m = 0; m < kModels; ++m) byScore[m] = m;
+    std::sort(byScore.begin(), byScore.end(), [&](std::size_t a, std::size_t b) { return c.scores[a] > c.scores[b]; });
+    std::array<int, 5> formed{-1, -1, -1, -1, -1};  // per multi-byte encoding: unknown, no, yes
+    std::size_t chosen = kModels;
+    for (const std::size_t m : byScore) {
+      if (c.scores[m] == kNone) break;  // the rest are ruled out by their blanks
+      const TextEncoding encoding = m < kTextModels.size() ? kTextModels[m].encoding : TextEncoding::kSingleByte;
+      if (encoding == TextEncoding::kSingleByte) {
+        chosen = m;
+        break;
+      }
+      if (!exact || !c.high) continue;  // a multi-byte model fits text with high bytes only
+      const MultiByteEncoding mb = MultiByteOf(encoding);
+      int& known = formed[static_cast<std::size_t>(mb)];
+      if (known < 0) {
+        known = (mb != MultiByteEncoding::kUtf8 || MayBeUtf8(counts, c.key)) && IsWellFormed(prefix, c.key, mb);
+      }
+      if (known == 1) {
+        chosen = m;
+        break;
+      }
+    }
+    if (chosen == kModels) continue;  // no model whose encoding the reading obeys
+    KeyEvidence& e = evidence[c.key];
     e.text = true;
-    const std::size_t whitespace = counts[' ' ^ key] + counts['\n' ^ key] + counts['\t' ^ key] + counts['\r' ^ key];
-    e.spaced = std::uint64_t{whitespace} * 1000 >= kTextMinWhitespacePerMille * prefix.size();
-    if (reading.high == 0) {
-      e.plainOrUtf8 = true;
+    e.textScore = c.scores[chosen];
+    if (!c.high) {
       e.textKind = "ASCII text";
+    } else if (chosen < kTextModels.size()) {
+      e.textKind = kTextModels[chosen].what;
     } else {
-      e.plainOrUtf8 = IsValidUtf8(Decoded(prefix, static_cast<std::uint8_t>(key)));
-      e.textKind = e.plainOrUtf8 ? "UTF-8 text" : "text (8-bit character set)";
+      e.textKind = IsWellFormed(prefix, c.key, MultiByteEncoding::kUtf8) ? "UTF-8 text" : "text (8-bit character set)";
+    }
+    settled.push_back(e.textScore);
+    std::sort(settled.begin(), settled.end(), std::greater<>());
+  }
+}
+
+// UTF-16 without a byte-order mark. Text in any script has separators (a
+// blank, a line end, a tab, or in CJK the ideographic blank, comma and full
+// stop), at least one unit in 25 as LooksLikeUtf16 requires; a unit is a
+// separator under one key at most, which its two bytes name. So one pass
+// counts, for every key, the units that would be separators, and only keys
+// with enough of them are read in full. A reading is scored by the text
+// models on its characters in UTF-8.
+void FindUtf16(std::span<const std::uint8_t> prefix, std::array<KeyEvidence, 256>& evidence) {
+  static constexpr std::uint16_t kSeparators[] = {0x0020, 0x000A, 0x000D, 0x0009, 0x3000, 0x3001, 0x3002, 0xFF0C};
+  const std::size_t units = prefix.size() / 2;
+  if (units < 8) return;
+  for (const bool littleEndian : {true, false}) {
+    std::array<std::size_t, 256> separatorsUnder{};
+    for (std::size_t i = 0; i < units; ++i) {
+      const std::uint8_t low = prefix[2 * i + (littleEndian ? 0 : 1)];
+      const std::uint8_t high = prefix[2 * i + (littleEndian ? 1 : 0)];
+      for (const std::uint16_t sep : kSeparators)
+        if ((low ^ high) == ((sep & 0xFF) ^ (sep >> 8))) ++separatorsUnder[high ^ (sep >> 8)];
+    }
+    for (unsigned k = 0; k < 256; ++k) {
+      const auto key = static_cast<std::uint8_t>(k);
+      if (separatorsUnder[key] * 25 < units || separatorsUnder[key] < 2 || evidence[key].signature) continue;
+      if (!LooksLikeUtf16(prefix, key, littleEndian)) continue;
+      ModelRow sums{};
+      for (std::size_t i = 0; i < units; ++i) {
+        const std::uint32_t a = prefix[2 * i] ^ key;
+        const std::uint32_t b = prefix[2 * i + 1] ^ key;
+        const std::uint32_t u = littleEndian ? a | b << 8 : a << 8 | b;
+        std::array<std::uint32_t, 3> utf8{u, 0, 0};
+        std::size_t length = 1;
+        if (u >= 0x800) {
+          utf8 = {0xE0 | u >> 12, 0x80 | ((u >> 6) & 0x3F), 0x80 | (u & 0x3F)};
+          length = 3;
+        } else if (u >= 0x80) {
+          utf8 = {0xC0 | u >> 6, 0x80 | (u & 0x3F), 0};
+          length = 2;
+        }
+        for (std::size_t j = 0; j < length; ++j) {
+          const ModelRow& row = kModelsByByte[utf8[j]];
+          for (std::size_t m = 0; m < kModelLanes; ++m) sums[m] += row[m];
+        }
+      }
+      double best = kNone;
+      for (std::size_t m = 0; m < kModels; ++m)
+        if (m >= kTextModels.size() || kTextModels[m].encoding == TextEncoding::kUtf8) best = std::max(best, double{sums[m]});
+      KeyEvidence& e = evidence[key];
+      if (e.text && e.textScore >= best) continue;
+      e.text = true;
+      e.textScore = best;
+      e.textKind = littleEndian ? "UTF-16LE text (no byte-order mark)" : "UTF-16BE text (no byte-order mark)";
     }
   }
 }
 
 }  // namespace
 
-std::vector<KeyCandidate> GuessKey(std::span<const std::uint8_t> prefix) {
+namespace detail {
+
+GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
   const std::size_t n = prefix.size();
   const ByteCounts counts = CountBytes(prefix);
 
   std::array<KeyEvidence, 256> evidence{};
-  // Log-likelihood of the decoded prefix under each model, from the counts:
-  // 256 x (distinct bytes) steps, whatever the prefix length.
+  // Log-likelihood of the decoded prefix under the binary model, from the
+  // counts: 256 x (distinct bytes) steps, whatever the prefix length.
   std::vector<unsigned> present;
   for (unsigned v = 0; v < 256; ++v)
     if (counts[v] != 0) present.push_back(v);
   for (unsigned key = 0; key < 256; ++key) {
-    double text = 0;
     double binary = 0;
-    for (const unsigned v : present) {
-      text += counts[v] * static_cast<double>(detail::kTextByteLog[v ^ key]);
-      binary += counts[v] * static_cast<double>(detail::kBinaryByteLog[v ^ key]);
-    }
-    evidence[key].textScore = text;
+    for (const unsigned v : present) binary += counts[v] * static_cast<double>(kBinaryByteLog[v ^ key]);
     evidence[key].binaryScore = binary;
   }
   if (n > 0) {
     FindSignatures(prefix, evidence);
-    FindText(prefix, counts, evidence);
+    // ReadAsText for every key, over the byte values present only.
+    Readings readings{};
+    for (unsigned key = 0; key < 256; ++key) {
+      TextReading& r = readings[key];
+      r.total = n;
+      for (const unsigned v : present) {
+        const auto decoded = static_cast<std::uint8_t>(v ^ key);
+        const std::size_t count = counts[v];
+        r.nul += decoded == 0 ? count : 0;
+        r.control += IsTextControlByte(decoded) ? count : 0;
+        r.high += decoded >= 0x80 ? count : 0;
+      }
+    }
+    FindMpegFrames(prefix, readings, evidence);
+    FindText(prefix, counts, readings, evidence);
+    FindUtf16(prefix, evidence);
   }
 
   std::array<std::uint8_t, 256> order{};
   for (unsigned key = 0; key < 256; ++key) order[key] = static_cast<std::uint8_t>(key);
-  // Signatures before text before statistics; within text, readings with
-  // blanks first, then clean ASCII/UTF-8, then the text model; elsewhere the
-  // binary model; ties by key.
+  // Signatures before text before statistics; text by its model, the rest by
+  // the binary model; ties by key.
   std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) {
     const KeyEvidence& x = evidence[a];
     const KeyEvidence& y = evidence[b];
     if (x.tier() != y.tier()) return x.tier() < y.tier();
     if (x.tier() == kTextTier) {
-      if (x.spaced != y.spaced) return x.spaced;
-      if (x.plainOrUtf8 != y.plainOrUtf8) return x.plainOrUtf8;
       if (x.textScore != y.textScore) return x.textScore > y.textScore;
     } else if (x.binaryScore != y.binaryScore) {
       return x.binaryScore > y.binaryScore;
@@ -142,36 +374,54 @@ std::vector<KeyCandidate> GuessKey(std::span<const std::uint8_t> prefix) {
     return a < b;
   });
 
-  std::vector<KeyCandidate> ranking;
-  ranking.reserve(256);
+  GuessExplained out;
+  out.ranking.reserve(256);
   for (const std::uint8_t key : order) {
     const KeyEvidence& e = evidence[key];
     std::string what = e.signature ? std::string(e.signature->what)
                        : e.text    ? std::string(e.textKind)
                        : n == 0    ? std::string("nothing to go by (empty)")
                                    : std::string("binary data (byte statistics)");
-    ranking.push_back({key, GuessConfidence::kLow, std::move(what)});
+    out.ranking.push_back({key, GuessConfidence::kLow, std::move(what)});
   }
 
   const KeyEvidence& best = evidence[order[0]];
   const KeyEvidence& next = evidence[order[1]];
   const auto nd = static_cast<double>(n);
+  out.tier = best.tier();
+  out.bytes = n;
   if (best.tier() == kSignatureTier) {
     // One key explained by a signature is the answer; several are a choice.
     const bool several = next.tier() == kSignatureTier;
-    for (std::size_t i = 0; i < ranking.size() && evidence[order[i]].tier() == kSignatureTier; ++i)
-      ranking[i].confidence = several ? GuessConfidence::kMedium : GuessConfidence::kHigh;
+    out.margin = several ? 0 : kTextHighMargin;
+    for (std::size_t i = 0; i < out.ranking.size() && evidence[order[i]].tier() == kSignatureTier; ++i)
+      out.ranking[i].confidence = several ? GuessConfidence::kMedium : GuessConfidence::kHigh;
   } else if (best.tier() == kTextTier) {
-    const bool alone = next.tier() != kTextTier || next.spaced != best.spaced || next.plainOrUtf8 != best.plainOrUtf8 ||
-                       best.textScore - next.textScore >= kTextMarginPerByte * nd;
-    const bool high = alone && n >= kMinBytesForHigh;
-    ranking[0].confidence = high ? GuessConfidence::kHigh : GuessConfidence::kMedium;
-    if (!high && next.tier() == kTextTier) ranking[1].confidence = GuessConfidence::kMedium;
-  } else if (n >= kMinBytesForHigh &&
-             best.binaryScore - next.binaryScore >= kBinaryMarginPerRootByte * std::sqrt(nd)) {
-    ranking[0].confidence = GuessConfidence::kMedium;
+    // Against the next text reading. A key alone in reading as text is
+    // credited a lead of one nat per byte: its evidence is the structure that
+    // every other key breaks, which grows with the length (the models' scores
+    // are not comparable with the binary model's, which likes the zeros of
+    // UTF-16 better than any text model).
+    out.margin = next.tier() == kTextTier ? best.textScore - next.textScore : nd;
+    out.meanLog = best.textScore / nd;
+    if (out.margin >= kTextHighMargin && n >= kMinBytesForHigh) {
+      out.ranking[0].confidence = GuessConfidence::kHigh;
+    } else if (out.margin >= kTextMediumMargin && n >= kMinBytesForMedium) {
+      out.ranking[0].confidence = GuessConfidence::kMedium;
+    }
+  } else {
+    out.margin = (best.binaryScore - next.binaryScore) / std::sqrt(std::max(nd, 1.0));
+    out.meanLog = best.binaryScore / std::max(nd, 1.0);
+    if (n >= kMinBytesForStatistics && out.margin >= kBinaryMarginPerRootByte)
+      out.ranking[0].confidence = GuessConfidence::kMedium;
   }
-  return ranking;
+  return out;
+}
+
+}  // namespace detail
+
+std::vector<KeyCandidate> GuessKey(std::span<const std::uint8_t> prefix) {
+  return detail::ExplainGuess(prefix).ranking;
 }
 
 bool IsConfidentGuess(const std::vector<KeyCandidate>& ranking) {

@@ -330,6 +330,14 @@ TEST_F(CliTest, NonRegularSourcesAreReadAsStreams) {
   EXPECT_NE(folder.err.find("xordecode-cli: CreateFile error: Is a directory: "), std::string::npos) << folder.err;
 }
 
+// Runs argv on a file system without unnamed files, as far as the program
+// can tell: the named temporary-file branch.
+std::vector<std::string> WithoutUnnamedFiles(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"env", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES,
+                             "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+  return argv;
+}
+
 // A real read error from the kernel's side, injected by strace into the
 // second read of the source only.
 TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
@@ -338,13 +346,20 @@ TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
   WriteBytes(dir_ / "decode.JPG", "old");
   // LeakSanitizer cannot run under ptrace; the sanitizer build would abort.
   ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  ProcessResult run = RunIn(dir_.path(), {"strace", "-o", "/dev/null", "-P", source(), "-e", "trace=read", "-e",
-                                "inject=read:error=EIO:when=2", XORDECODE_CLI, "5A", source()});
-  if (run.err.rfind("strace: ", 0) == 0) GTEST_SKIP() << "strace cannot trace here: " << run.err;
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "xordecode-cli: ReadFile error: Input/output error: " + source() + "\n");
-  EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old");
-  EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+  // Both kinds of replacement; only a named one could be left behind.
+  for (const bool named : {false, true}) {
+    std::vector<std::string> cli = {XORDECODE_CLI, "5A", source()};
+    if (named) cli = WithoutUnnamedFiles(cli);
+    std::vector<std::string> args = {"strace", "-f", "-o", "/dev/null", "-P", source(), "-e", "trace=read", "-e",
+                                     "inject=read:error=EIO:when=2"};
+    args.insert(args.end(), cli.begin(), cli.end());
+    ProcessResult run = RunIn(dir_.path(), args);
+    if (run.err.rfind("strace: ", 0) == 0) GTEST_SKIP() << "strace cannot trace here: " << run.err;
+    EXPECT_EQ(run.exitCode, 1) << named;
+    EXPECT_EQ(run.err, "xordecode-cli: ReadFile error: Input/output error: " + source() + "\n") << named;
+    EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old") << named;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << named;
+  }
 }
 
 
@@ -356,8 +371,11 @@ enum class Waiting { kReadingAPipe, kOpeningAFifo, kWritingAFullPipe };
 struct SignalCase {
   Waiting where;
   int signal;
+  bool namedTemporary = false;  // on a file system without unnamed files: the cleanup must remove it
 };
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << static_cast<int>(c.where) << "/" << c.signal; }
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << static_cast<int>(c.where) << "/" << c.signal << (c.namedTemporary ? "/named" : "");
+}
 
 class CliSignalTest : public CliTest, public ::testing::WithParamInterface<SignalCase> {};
 
@@ -375,6 +393,7 @@ TEST_P(CliSignalTest, SignalEndsTheDecodeWhereverItWaitsAndKeepsTheOldOutput) {
     ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
     args[2] = "-";
   }
+  if (c.namedTemporary) args = WithoutUnnamedFiles(args);
   pid_t pid = SpawnIn(dir_.path(), args, input[0], output[1]);
   ::close(input[0]);
   if (output[1] >= 0) ::close(output[1]);
@@ -405,6 +424,9 @@ INSTANTIATE_TEST_SUITE_P(EveryWait, CliSignalTest,
                          ::testing::Values(SignalCase{Waiting::kReadingAPipe, SIGINT},
                                            SignalCase{Waiting::kReadingAPipe, SIGTERM},
                                            SignalCase{Waiting::kReadingAPipe, SIGHUP},
+                                           SignalCase{Waiting::kReadingAPipe, SIGINT, true},
+                                           SignalCase{Waiting::kReadingAPipe, SIGTERM, true},
+                                           SignalCase{Waiting::kReadingAPipe, SIGHUP, true},
                                            SignalCase{Waiting::kOpeningAFifo, SIGINT},
                                            SignalCase{Waiting::kOpeningAFifo, SIGTERM},
                                            SignalCase{Waiting::kWritingAFullPipe, SIGINT},
@@ -491,14 +513,6 @@ TEST_F(CliTest, CtrlCStopsAShellLoopOverDecodes) {
   EXPECT_EQ(run.signal, SIGINT) << run.err;
   EXPECT_EQ(ReadBytes(dir_ / "rounds"), "1\n") << "the loop went on after Ctrl-C";
   EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
-}
-
-// Runs argv on a file system without unnamed files, as far as the program
-// can tell: the named temporary-file branch.
-std::vector<std::string> WithoutUnnamedFiles(std::vector<std::string> argv) {
-  argv.insert(argv.begin(), {"env", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES,
-                             "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
-  return argv;
 }
 
 // SIGKILL cannot be handled: the replacement must not exist under any name

@@ -12,9 +12,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/file_io_test_seams.h"
 #include "rules/key_rules.h"
 #include "support/temp_dir.h"
 
@@ -42,6 +44,7 @@ class DecodeFileTest : public ::testing::Test {
   }
   void TearDown() override {
     decoding::fileio::SetFaultInjector({});
+    decoding::fileio::ForceNamedTemporaryFiles(false);
     if (heldLock_ >= 0) ::close(heldLock_);
     cwd_.reset();
   }
@@ -178,15 +181,24 @@ TEST_F(DecodeFileTest, CancelLeavesTheOldOutputAndNoTemporaryFile) {
   WriteBytes(sourceDir() / "big.bin", testsupport::RandomBytes(3 * kDecodeBlockSize));
   WriteBytes(workDir() / "decode.bin", "previous");
   progress_ = [](std::uint64_t, std::uint64_t) { return false; };
-  EXPECT_EQ(Decode(sourceDir() / "big.bin", "5A"), DecodeStatus::kCancelled);
-  EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), "previous");
-  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+  for (const bool named : {false, true}) {
+    decoding::fileio::ForceNamedTemporaryFiles(named);
+    EXPECT_EQ(Decode(sourceDir() / "big.bin", "5A"), DecodeStatus::kCancelled) << named;
+    EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), "previous") << named;
+    EXPECT_TRUE(TemporaryFilesIn(workDir()).empty()) << named;
+  }
   EXPECT_TRUE(messages_.empty());
 }
 
+// The two ways a replacement starts: an unnamed file, which no failure can
+// leave behind, and the named file of a file system without unnamed ones,
+// which only the cleanup removes.
+enum class Replacement { kUnnamed, kNamed };
+void PrintTo(Replacement r, std::ostream* os) { *os << (r == Replacement::kNamed ? "named" : "unnamed"); }
+
 // Every way the operation can fail: the message names the failing step, the
 // earlier output survives byte for byte (or, where the row put something else
-// at its name, that stays), and no temporary file is left.
+// at its name, that stays), and no temporary file is left, by either branch.
 class DecodeFileFailureTest;
 enum class FailingFile { kSource, kOutput };
 struct FailureCase {
@@ -199,7 +211,8 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class DecodeFileFailureTest : public DecodeFileTest, public ::testing::WithParamInterface<FailureCase> {
+class DecodeFileFailureTest : public DecodeFileTest,
+                              public ::testing::WithParamInterface<std::tuple<FailureCase, Replacement>> {
  public:
   void Fail(FileOperation op, int nth, std::errc error) { FailNth(op, nth, error); }
   fs::path work() const { return workDir(); }
@@ -219,7 +232,8 @@ class DecodeFileFailureTest : public DecodeFileTest, public ::testing::WithParam
 };
 
 TEST_P(DecodeFileFailureTest, ReportsTheFailureAndKeepsTheOldOutput) {
-  const FailureCase& c = GetParam();
+  const auto& [c, replacement] = GetParam();
+  decoding::fileio::ForceNamedTemporaryFiles(replacement == Replacement::kNamed);
   const fs::path source = sourceDir() / "input.bin";
   WriteBytes(source, testsupport::RandomBytes(2 * kDecodeBlockSize + 100));
   WriteBytes(workDir() / "decode.bin", "the previous output");
@@ -237,9 +251,13 @@ TEST_P(DecodeFileFailureTest, ReportsTheFailureAndKeepsTheOldOutput) {
   EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
 }
 
+std::string RowName(const ::testing::TestParamInfo<std::tuple<FailureCase, Replacement>>& info) {
+  return std::get<0>(info.param).name + (std::get<1>(info.param) == Replacement::kNamed ? "_Named" : "_Unnamed");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodeFileFailureTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         FailureCase{"MissingSource", [](auto&, const fs::path& s) { fs::remove(s); },
                     "CreateFile error: No such file or directory", FailingFile::kSource},
         FailureCase{"FolderAsSource",
@@ -332,7 +350,32 @@ INSTANTIATE_TEST_SUITE_P(
                       t.Fail(FileOperation::kPublish, 1, std::errc::permission_denied);
                     },
                     "CreateFile error: Permission denied", FailingFile::kOutput}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+                       ::testing::Values(Replacement::kUnnamed, Replacement::kNamed)),
+    RowName);
+
+// The switch really changes the branch: while the bytes are written, the
+// replacement has a name in the folder only when the named branch is forced.
+class DecodeFileReplacementTest : public DecodeFileTest, public ::testing::WithParamInterface<Replacement> {};
+
+TEST_P(DecodeFileReplacementTest, TemporaryFileHasANameWhileWrittenOnlyInTheNamedBranch) {
+  decoding::fileio::ForceNamedTemporaryFiles(GetParam() == Replacement::kNamed);
+  const std::string original = testsupport::RandomBytes(1000);
+  WriteBytes(sourceDir() / "a.bin", original);
+  std::vector<std::size_t> namedWhileWritten;
+  decoding::fileio::SetFaultInjector([&](FileOperation op) -> std::error_code {
+    if (op == FileOperation::kWrite) namedWhileWritten.push_back(TemporaryFilesIn(workDir()).size());
+    return {};
+  });
+  ASSERT_EQ(Decode(sourceDir() / "a.bin", "5A"), DecodeStatus::kDone);
+  EXPECT_EQ(namedWhileWritten, std::vector<std::size_t>{GetParam() == Replacement::kNamed ? 1u : 0u});
+  EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), Xored(original, 0x5A));
+  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, DecodeFileReplacementTest, ::testing::Values(Replacement::kUnnamed, Replacement::kNamed),
+                         [](const ::testing::TestParamInfo<Replacement>& info) {
+                           return info.param == Replacement::kNamed ? "Named" : "Unnamed";
+                         });
 
 // A real full disk: the working folder is a tiny tmpfs in a private mount
 // namespace, too small for the old output and the new one together.
@@ -348,10 +391,14 @@ TEST_F(DecodeFileTest, FullDiskIsReportedAndTheOldOutputSurvives) {
     WriteBytes(small / "decode.bin", previous);
     WriteBytes(sourceDir() / "input.bin", testsupport::RandomBytes(400 * 1024));
 
-    EXPECT_EQ(Decode(sourceDir() / "input.bin", "5A"), DecodeStatus::kFailed);
-    EXPECT_EQ(messages_, std::vector<std::string>{"WriteFile error: No space left on device"});
-    EXPECT_EQ(ReadBytes(small / "decode.bin"), previous);
-    EXPECT_TRUE(TemporaryFilesIn(small).empty());
+    for (const bool named : {false, true}) {
+      messages_.clear();
+      decoding::fileio::ForceNamedTemporaryFiles(named);
+      EXPECT_EQ(Decode(sourceDir() / "input.bin", "5A"), DecodeStatus::kFailed) << named;
+      EXPECT_EQ(messages_, std::vector<std::string>{"WriteFile error: No space left on device"}) << named;
+      EXPECT_EQ(ReadBytes(small / "decode.bin"), previous) << named;
+      EXPECT_TRUE(TemporaryFilesIn(small).empty()) << named;
+    }
   }
   ::umount2(small.c_str(), MNT_DETACH);
 }

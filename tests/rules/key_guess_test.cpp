@@ -119,6 +119,44 @@ TEST(GuessKeyTest, ShortTextIsNeverHigh) {
   }
 }
 
+// A few bytes of text read as text under many keys: below 32 bytes no text
+// answer is confident, below 64 none is high, whatever the script.
+TEST(GuessKeyTest, ShortTextIsLowBelowThirtyTwoBytesAndNeverHigh) {
+  namespace fb = testsupport::fixturebytes;
+  struct Row {
+    std::string bytes;
+    GuessConfidence best;  // the most the guess may say
+  };
+  for (const Row& row : std::initializer_list<Row>{
+           {"ok", GuessConfidence::kLow},
+           {"Hello, world!\n", GuessConfidence::kLow},
+           {fb::RussianText().substr(0, 20), GuessConfidence::kLow},
+           {fb::ChineseText().substr(0, 30), GuessConfidence::kLow},
+           {fb::DigitTable().substr(0, 31), GuessConfidence::kLow},
+           {fb::Utf16(fb::GreekText(), true).substr(0, 30), GuessConfidence::kLow},
+           {fb::RussianText().substr(0, 62), GuessConfidence::kMedium},
+           {fb::EnglishText().substr(0, 63), GuessConfidence::kMedium},
+       }) {
+    for (const unsigned char key : testsupport::GuessFixtureKeys()) {
+      const auto ranking = Guess(Xored(row.bytes, key));
+      EXPECT_GE(static_cast<int>(ranking[0].confidence), static_cast<int>(row.best))
+          << row.bytes.size() << " bytes ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
+    }
+  }
+}
+
+// "fLaC" alone is four bytes that random data starts with, under some key,
+// once in 2^24 files (the benchmark's random files met it): the STREAMINFO
+// block that must follow is checked too.
+TEST(GuessKeyTest, FlacMagicWithoutItsStreamInfoBlockIsNoFlac) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    const std::string bytes = "fLaC" + testsupport::RandomBytes(2000, seed);
+    const auto ranking = Guess(Xored(bytes, 0x80));
+    EXPECT_EQ(ranking[0].what.find("FLAC"), std::string::npos) << Describe(ranking);
+    EXPECT_NE(ranking[0].confidence, GuessConfidence::kHigh) << Describe(ranking);
+  }
+}
+
 TEST(GuessKeyTest, PeHeaderOffsetNearTheTopOfTheAddressSpaceIsNoPeHeader) {
   // e_lfanew comes from the data; on a 32-bit build 0xFFFFFFFD + 4 wraps to 1
   // and a sum-based check would read far outside the prefix.
@@ -191,19 +229,20 @@ TEST(FileSignaturesTest, BoundsCheckNeverWraps) {
   }
 }
 
-// The key guess applies the same limits to every key's reading.
-TEST(GuessKeyTest, TextExactlyAtTheHighByteLimitIsText) {
+// 8-bit text is judged by the letters of its code page, not by a share of
+// high bytes: at 30 % and past it (where a fixed limit once cut it off) the
+// key is found and named text.
+TEST(GuessKeyTest, EightBitTextAtAndPastThirtyPercentHighBytesIsText) {
   std::string text;
   for (int i = 0; i < 100; ++i) text += "d\xE9j\xE0 caf\xE9 ";  // 3 of 10 bytes high
   ASSERT_EQ(text.size(), 1000u);
-  auto ranking = Guess(Xored(text, 0x5A));
-  EXPECT_EQ(ranking[0].key, 0x5A) << Describe(ranking);
-  EXPECT_EQ(ranking[0].what, "text (8-bit character set)") << Describe(ranking);
-  text[5] = '\xE9';  // one more
-  ranking = Guess(Xored(text, 0x5A));
-  const auto it = std::find_if(ranking.begin(), ranking.end(), [](const KeyCandidate& c) { return c.key == 0x5A; });
-  ASSERT_NE(it, ranking.end());
-  EXPECT_EQ(it->what.find("text"), std::string::npos) << Describe(ranking);
+  for (const int extra : {0, 1, 50}) {
+    std::string t = text;
+    for (int i = 0; i < extra; ++i) t[static_cast<std::size_t>(5 + 10 * i)] = '\xE9';
+    const auto ranking = Guess(Xored(t, 0x5A));
+    EXPECT_EQ(ranking[0].key, 0x5A) << extra << ": " << Describe(ranking);
+    EXPECT_NE(ranking[0].what.find("text"), std::string::npos) << extra << ": " << Describe(ranking);
+  }
 }
 
 class GuessKeyOfFileTest : public ::testing::Test {

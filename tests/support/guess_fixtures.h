@@ -58,6 +58,108 @@ inline std::string ElfExecutable() {
   return PadTo(s + Zeros(600) + code, 4096);
 }
 
+// Text in other scripts and encodings; the 8-bit and UTF-16 forms are recoded
+// here from UTF-8, so that the source holds one spelling of each paragraph.
+inline const std::string& RussianText() {
+  static const std::string text =
+      "Программа читает файл по частям и записывает результат рядом с ним. Каждый байт\n"
+      "складывается с ключом по модулю два, поэтому та же команда возвращает исходный файл.\n"
+      "Если ключ неизвестен, его часто можно угадать по первым килобайтам: у большинства\n"
+      "форматов есть постоянная подпись, а текст состоит из букв, пробелов и знаков препинания.\n"
+      "Этот абзац достаточно длинный, чтобы частоты букв успели установиться.\n";
+  return text;
+}
+
+inline const std::string& GreekText() {
+  static const std::string text =
+      "Το πρόγραμμα διαβάζει το αρχείο σε κομμάτια και γράφει το αποτέλεσμα δίπλα του. Κάθε\n"
+      "byte συνδυάζεται με το κλειδί, οπότε η ίδια εντολή επαναφέρει το αρχικό αρχείο. Όταν το\n"
+      "κλειδί δεν είναι γνωστό, τα πρώτα κιλομπάιτ συχνά αρκούν για να βρεθεί: τα περισσότερα\n"
+      "αρχεία αρχίζουν με μια σταθερή υπογραφή και το κείμενο αποτελείται από γράμματα και κενά.\n";
+  return text;
+}
+
+inline const std::string& ChineseText() {
+  static const std::string text =
+      "本程序按块读取文件，并把结果写在它的旁边。每个字节都与密钥进行异或运算，所以同一条命令"
+      "可以恢复原来的文件。\n如果不知道密钥，通常可以从文件的前几千字节猜出来：大多数格式都以"
+      "固定的签名开头，而文本由文字、空格和标点符号组成。\n这一段文字足够长，字的频率已经稳定下来。"
+      "请选择要解码的文件，然后输入十六进制的密钥，再点击创建文件按钮。\n";
+  return text;
+}
+
+inline const std::string& JapaneseText() {
+  static const std::string text =
+      "このプログラムはファイルを少しずつ読み、結果をその隣に書き出します。各バイトは鍵と"
+      "排他的論理和を取るので、同じコマンドで元のファイルに戻せます。\n鍵が分からないときは、"
+      "最初の数キロバイトから推測できることがよくあります。多くの形式は決まった署名で始まり、"
+      "テキストは文字と句読点からできています。\nファイルを選んで、十六進数の鍵を入力してください。\n";
+  return text;
+}
+
+inline std::vector<std::uint32_t> CodePoints(const std::string& utf8) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    std::uint32_t cp = length == 1 ? b : b & (0x7Fu >> length);
+    for (std::size_t j = 1; j < length; ++j) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + j]) & 0x3Fu);
+    out.push_back(cp);
+    i += length;
+  }
+  return out;
+}
+
+// Russian in cp1251 or KOI8-R: ASCII as it is, the letters by their tables.
+inline std::string RussianIn8Bit(const std::string& utf8, bool koi8) {
+  // KOI8-R orders the letters by their Latin look-alikes: lower case from C0, upper from E0.
+  static const char32_t kKoi8[] = U"юабцдефгхийклмнопярстужвьызшэщчъ";
+  std::string out;
+  for (const std::uint32_t cp : CodePoints(utf8)) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp == 0x451 || cp == 0x401) {  // ё Ё
+      out += static_cast<char>(koi8 ? (cp == 0x451 ? 0xA3 : 0xB3) : (cp == 0x451 ? 0xB8 : 0xA8));
+    } else if (!koi8) {
+      out += static_cast<char>(cp - 0x350);  // А (0x410) is C0, я (0x44F) is FF
+    } else {
+      const bool upper = cp < 0x430;
+      const std::uint32_t lower = upper ? cp + 0x20 : cp;
+      for (std::uint32_t i = 0; i < 32; ++i)
+        if (kKoi8[i] == lower) out += static_cast<char>(0xC0 + i + (upper ? 0x20 : 0));
+    }
+  }
+  return out;
+}
+
+// UTF-16 without a byte-order mark.
+inline std::string Utf16(const std::string& utf8, bool littleEndian) {
+  std::string out;
+  for (const std::uint32_t cp : CodePoints(utf8)) out += littleEndian ? Le16(cp) : Be16(cp);
+  return out;
+}
+
+// A table of numbers as a program logs them: time, inode, size, mode, links.
+inline std::string DigitTable() {
+  std::string out;
+  std::uint32_t x = 12345;
+  for (std::uint32_t i = 0; i < 120; ++i) {
+    x = x * 1103515245u + 12345u;
+    out.append(std::to_string(1723503303u + i * 47)).append(",").append(std::to_string(x % 9000000 + 100000));
+    out.append(",").append(std::to_string(x % 70000 + 12)).append(x % 3 ? ",644," : ",755,");
+    out.append(std::to_string(x % 4 + 1)).append("\n");
+  }
+  return out;
+}
+
+// MPEG-1 layer III frames at 128 kbit/s and 44.1 kHz (417 bytes each) with no
+// tag before them; the sound data is pseudo-random, as compressed sound is.
+inline std::string MpegFrames() {
+  std::string out;
+  for (unsigned i = 0; i < 11; ++i) out += std::string("\xFF\xFB\x90\x64", 4) + RandomBytes(413, 40 + i);
+  return out;
+}
+
 inline std::vector<GuessFixture> GuessFixtures() {
   std::vector<GuessFixture> f;
   f.push_back({"image.png",
@@ -192,6 +294,23 @@ inline std::vector<GuessFixture> GuessFixtures() {
   }
   f.push_back({"build.sh", "#!/bin/sh\nset -e\ncd \"$(dirname \"$0\")\"\ncmake -S . -B build\ncmake --build build\n",
                "script"});
+  f.push_back({"russian.txt", RussianText(), "UTF-8 text (Cyrillic)"});
+  f.push_back({"greek.txt", GreekText(), "UTF-8 text (Greek)"});
+  f.push_back({"chinese.txt", ChineseText(), "UTF-8 text (Chinese)"});
+  f.push_back({"japanese.txt", JapaneseText(), "UTF-8 text (Japanese)"});
+  f.push_back({"russian-cp1251.txt", RussianIn8Bit(RussianText(), false), "cp1251"});
+  f.push_back({"russian-koi8r.txt", RussianIn8Bit(RussianText(), true), "KOI8"});
+  f.push_back({"russian-utf16le.txt", Utf16(RussianText(), true), "UTF-16LE text (no byte-order mark)"});
+  f.push_back({"chinese-utf16be.txt", Utf16(ChineseText(), false), "UTF-16BE text (no byte-order mark)"});
+  f.push_back({"greek-utf16be.txt", Utf16(GreekText(), false), "UTF-16BE text (no byte-order mark)"});
+  f.push_back({"log.csv", DigitTable(), "ASCII text"});
+  f.push_back({"sound.mp3", MpegFrames(), "MPEG audio"});
+  // STREAMINFO, the last metadata block: 34 bytes (block sizes, frame sizes,
+  // 44.1 kHz stereo 16-bit, the sample count, the MD5 of the sound).
+  f.push_back({"sound.flac",
+               std::string("fLaC\x80\0\0\x22\x10\0\x10\0\0\0\x0E\0\x2A\x5B\x0A\xC4\x42\xF0\0\x01\x58\x88", 26) +
+                   RandomBytes(16, 50) + RandomBytes(2000, 51),
+               "FLAC"});
   return f;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/file_io_test_seams.h"
 #include "rules/key_guess.h"
 #include "fake_view.h"
 #include "support/guess_fixtures.h"
@@ -39,6 +40,7 @@ class FormTest : public ::testing::Test {
   }
   void TearDown() override {
     decoding::fileio::SetFaultInjector({});
+    decoding::fileio::ForceNamedTemporaryFiles(false);
     cwd_.reset();
     SourceFileName.clear();
   }
@@ -222,6 +224,9 @@ class ProgressTest : public FormTest {
     data_ = testsupport::RandomBytes(5 * decoding::kDecodeBlockSize + 17);
     ChooseNewSource("big.bin", data_);
     WriteBytes(InSource("decode.bin"), "previous output");
+    // A replacement with a name, where POSIX would make an unnamed one: a
+    // stopped decode that forgot it would leave it behind, to be seen.
+    decoding::fileio::ForceNamedTemporaryFiles(true);
     decoding::fileio::SetFaultInjector([this](decoding::fileio::FileOperation op) {
       if (op == decoding::fileio::FileOperation::kRead) nowMs_ += 200;
       return std::error_code{};
