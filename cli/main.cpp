@@ -41,23 +41,41 @@ std::string Printable(const std::string& text) {
   return shown;
 }
 
-// Every message of the program goes out here: "text" or "text: path".
+constexpr const char* kProgram = "xordecode-cli";
+
+// Every message of the program goes out here, as shell tools print theirs:
+// "xordecode-cli: text" or "xordecode-cli: text: path".
 void PrintError(const std::string& message, const std::string& path = {}) {
-  std::cerr << Printable(message);
+  std::cerr << kProgram << ": " << Printable(message);
   if (!path.empty()) std::cerr << ": " << Printable(path);
   std::cerr << '\n';
 }
 
-// A command-line error, whose text may quote any argument; the lines of the
-// message stay lines.
-int ExitOnUsageError(const CLI::App& app, const CLI::ParseError& e) {
-  std::ostringstream out, err;
-  app.exit(e, out, err);
-  std::cout << out.str();
-  std::istringstream lines(err.str());
+// A wrong command line: what is wrong, then where to read how it goes.
+int UsageError(const std::string& message) {
+  std::istringstream lines(message);
   for (std::string line; std::getline(lines, line);) PrintError(line);
+  std::cerr << "Try '" << kProgram << " --help' for more information.\n";
   return kExitUsage;
 }
+
+// Both forms first, KEY and SOURCE required; no parser's type tags.
+constexpr const char* kHelp =
+    "Usage: xordecode-cli [-o OUTPUT] KEY SOURCE\n"
+    "       xordecode-cli --guess SOURCE... [--top N]\n"
+    "\n"
+    "Decodes SOURCE by XOR-ing every byte with the key byte given as hexadecimal\n"
+    "text (the same command encodes). The output is \"decode\" + SOURCE's extension\n"
+    "in the current directory unless -o says otherwise.\n"
+    "\n"
+    "  KEY                  key as hexadecimal digits, e.g. 5A (only the low byte is used)\n"
+    "  SOURCE               file to decode; \"-\" reads standard input\n"
+    "  -o, --output OUTPUT  output file; \"-\" writes to standard output\n"
+    "  --guess SOURCE...    instead of decoding, rank the likely keys of each encoded\n"
+    "                       file (\"-\": standard input)\n"
+    "  --top N              how many keys --guess lists, 1 to 256 (default 3)\n"
+    "  -h, --help           show this help and exit\n"
+    "  --version            show the version and exit\n";
 
 // --top's count: digits only, read as decimal (the option parser would take
 // "010" as octal and "0x10" as hexadecimal).
@@ -104,19 +122,34 @@ class ProgressLine {
   Clock::time_point last_{};
 };
 
-// --guess: the ranked keys for source as "RANK  KEY  CONFIDENCE  WHAT" rows.
-int RunGuess(const std::string& source, std::size_t top) {
-  const auto ranking = decoding::GuessKeyOfFile(source == "-" ? std::nullopt : std::optional(source),
-                                                [](const std::string& message, const std::string& path) { PrintError(message, path); });
-  if (!ranking) return kExitFailure;
-  for (std::size_t i = 0; i < top && i < ranking->size(); ++i) {
-    const auto& c = (*ranking)[i];
-    std::cout << i + 1 << "  " << decoding::KeyText(c.key) << "  " << decoding::ConfidenceName(c.confidence)
-              << std::string(6 - decoding::ConfidenceName(c.confidence).size(), ' ') << "  " << c.what << '\n';
+// --guess: the ranked keys for each source as "RANK  KEY  CONFIDENCE  WHAT"
+// rows, under the source's name when there are several. A source that cannot
+// be read is reported and the others still ranked.
+int RunGuess(const std::vector<std::string>& sources, std::size_t top) {
+  const bool several = sources.size() > 1;
+  int status = 0;
+  for (std::size_t n = 0; n < sources.size(); ++n) {
+    const std::string& source = sources[n];
+    const auto ranking = decoding::GuessKeyOfFile(source == "-" ? std::nullopt : std::optional(source),
+                                                  [](const std::string& message, const std::string& path) { PrintError(message, path); },
+                                                  decoding::SourceKind::kFileOrStream);
+    if (!ranking) {
+      status = kExitFailure;
+      continue;
+    }
+    if (several) std::cout << (n > 0 ? "\n" : "") << Printable(source) << ":\n";
+    for (std::size_t i = 0; i < top && i < ranking->size(); ++i) {
+      const auto& c = (*ranking)[i];
+      std::cout << i + 1 << "  " << decoding::KeyText(c.key) << "  " << decoding::ConfidenceName(c.confidence)
+                << std::string(6 - decoding::ConfidenceName(c.confidence).size(), ' ') << "  " << c.what << '\n';
+    }
+    if (!decoding::IsConfidentGuess(*ranking)) {
+      std::cout << std::flush;  // the note follows its rows on a terminal
+      PrintError((several ? source + ": " : std::string()) +
+                 "No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.");
+    }
   }
-  if (!decoding::IsConfidentGuess(*ranking))
-    PrintError("No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.");
-  return 0;
+  return status;
 }
 
 // The decode itself; what the program's exit status becomes is main's.
@@ -133,7 +166,7 @@ decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
                                      std::ref(progress)};
   decoding::platform::InstallStopHandlers();
   try {
-    return decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName);
+    return decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName, decoding::SourceKind::kFileOrStream);
   } catch (...) {
     printError(decoding::DisplayText(decoding::CaughtExceptionText()));
   }
@@ -143,24 +176,21 @@ decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{
-      "Decodes SOURCE by XOR-ing every byte with the key byte given as hexadecimal\n"
-      "text (the same command encodes). The output is \"decode\" + SOURCE's extension\n"
-      "in the current directory unless -o says otherwise.",
-      "xordecode-cli"};
+  CLI::App app{"", kProgram};
   std::string output;
   std::string key;
-  std::string source;
-  std::string guessSource;
+  std::vector<std::string> sources;
+  std::vector<std::string> guessSources;
   std::size_t top = 3;
-  auto* outputOption = app.add_option("-o,--output", output, "Output file; \"-\" writes to standard output");
-  auto* keyOption = app.add_option("KEY", key, "Key as hexadecimal digits, e.g. 5A (only the low byte is used)");
-  auto* sourceOption = app.add_option("SOURCE", source, "File to decode; \"-\" reads standard input");
-  auto* guessOption = app.add_option("--guess", guessSource,
-                                     "Instead of decoding, rank the likely keys of this encoded file (\"-\": standard input)");
-  app.add_option("--top", top, "How many keys --guess lists (default 3)")
-      ->transform(CLI::Validator(DecimalCount, "DECIMAL"))
-      ->check(CLI::Range(1, 256))
+  auto* outputOption = app.add_option("-o,--output", output)->type_name("OUTPUT");
+  auto* keyOption = app.add_option("KEY", key);
+  auto* sourceOption = app.add_option("SOURCE", sources);
+  auto* guessOption = app.add_option("--guess", guessSources)->expected(1, CLI::detail::expected_max_vector_size)->type_name("SOURCE");
+  app.add_option("--top", top)
+      ->type_name("N")
+      // Unnamed checks: their names would show as type tags in messages.
+      ->transform(CLI::Validator(DecimalCount, ""))
+      ->check(CLI::Range(1, 256).description(""))
       ->needs(guessOption);
   guessOption->excludes(outputOption)->excludes(keyOption)->excludes(sourceOption);
   // "/dir/file" is a path, not a Windows-style option.
@@ -168,37 +198,44 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("xordecode-cli ") + XORDECODE_VERSION + "\n" + XORDECODE_COPYRIGHT +
                                          "\nLicence: " + XORDECODE_LICENSE);
 
+  decoding::platform::UseConsoleText();
   try {
     // The parser takes them last first.
     std::vector<std::string> args = decoding::platform::Utf8Arguments(argc, argv);
     std::reverse(args.begin(), args.end());
     app.parse(args);
-    // KEY and SOURCE are required unless --guess stands in for them.
-    if (guessOption->count() == 0) {
-      if (keyOption->count() == 0) throw CLI::RequiredError("KEY");
-      if (sourceOption->count() == 0) throw CLI::RequiredError("SOURCE");
-    }
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << kHelp;
+    return 0;
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return ExitOnUsageError(app, e);
+    return UsageError(e.what());
   }
 
   if (guessOption->count() != 0) {
     try {
-      return RunGuess(guessSource, top);
+      return RunGuess(guessSources, top);
     } catch (...) {
       PrintError(decoding::DisplayText(decoding::CaughtExceptionText()));
       return kExitFailure;
     }
   }
 
+  // KEY and SOURCE are required unless --guess stands in for them.
+  if (keyOption->count() == 0) return UsageError("KEY and SOURCE are required");
+  if (sources.empty()) return UsageError("SOURCE is required");
+  // Every output would get the one name (-o, or decode + a shared extension)
+  // and each decode would replace the one before.
+  if (sources.size() > 1)
+    return UsageError(std::to_string(sources.size()) +
+                      " SOURCE files given: one run decodes one file, as the outputs would overwrite one another\n"
+                      "for several files use a loop, e.g. for f in *.bin; do xordecode-cli -o \"$f.out\" KEY \"$f\"; done");
+  const std::string& source = sources.front();
+
   // An empty name is a mistake, not a request for the default one.
   if (outputOption->count() > 0 && output.empty()) {
-    PrintError("--output: the output name is empty");
-    return kExitUsage;
+    return UsageError("--output: the output name is empty");
   }
 
   const std::optional<std::string> sourcePath = source == "-" ? std::nullopt : std::optional(source);

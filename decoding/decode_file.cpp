@@ -27,7 +27,7 @@ DecodeStatus DecodeFile(const std::string& sourcePath, std::string_view keyText,
 
 DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
                           const std::optional<std::string>& outputPath, std::string_view keyText,
-                          const DecodeCallbacks& callbacks, OutputName outputName) {
+                          const DecodeCallbacks& callbacks, OutputName outputName, SourceKind sourceKind) {
   std::error_code ec;
   // Messages name the file that failed in full: the same text can come from
   // the source or from the output.
@@ -42,7 +42,8 @@ DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
   auto interrupted = [&] { return ec == fileio::FileErrc::kInterrupted || fileio::InterruptRequested(); };
 
   fileio::InputFile source =
-      sourcePath ? fileio::InputFile::OpenExclusive(*sourcePath, ec) : fileio::InputFile::StandardInput();
+      sourcePath ? fileio::InputFile::OpenExclusive(*sourcePath, ec, sourceKind == SourceKind::kFileOrStream)
+                 : fileio::InputFile::StandardInput();
   if (ec) return fail(kCreateFileErrorPrefix, sourceShown);
 
   // The key is checked before anything is read or any output exists.

@@ -23,6 +23,11 @@ enum class DecodeStatus {
 // device; the default name only a regular file or nothing.
 enum class OutputName { kGiven, kDefault };
 
+// What a named source may be: the windows take regular files only (a FIFO
+// would block them with no way to cancel); the command line reads a FIFO, a
+// process substitution or a device as the stream it is.
+enum class SourceKind { kRegularFile, kFileOrStream };
+
 // Shows a failed file operation to the user (an error box, a line on stderr):
 // message is "prefix + system text", path the full path of the file that
 // failed, empty for standard input or output.
@@ -54,6 +59,7 @@ DecodeStatus DecodeFile(const std::string& sourcePath, std::string_view keyText,
 // input (source) or standard output (output).
 DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
                           const std::optional<std::string>& outputPath, std::string_view keyText,
-                          const DecodeCallbacks& callbacks = {}, OutputName outputName = OutputName::kGiven);
+                          const DecodeCallbacks& callbacks = {}, OutputName outputName = OutputName::kGiven,
+                          SourceKind sourceKind = SourceKind::kRegularFile);
 
 }  // namespace decoding

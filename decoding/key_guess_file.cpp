@@ -7,12 +7,14 @@
 namespace decoding {
 
 std::optional<std::vector<std::uint8_t>> ReadPrefix(const std::optional<std::string>& sourcePath,
-                                                    std::size_t maxBytes, const SystemErrorReporter& report) {
+                                                    std::size_t maxBytes, const SystemErrorReporter& report,
+                                                    SourceKind sourceKind) {
   std::error_code ec;
   // Named in full, as the decode names its files.
   const std::string shown = sourcePath ? fileio::AbsolutePath(*sourcePath) : std::string();
   fileio::InputFile source =
-      sourcePath ? fileio::InputFile::OpenExclusive(*sourcePath, ec) : fileio::InputFile::StandardInput();
+      sourcePath ? fileio::InputFile::OpenExclusive(*sourcePath, ec, sourceKind == SourceKind::kFileOrStream)
+                 : fileio::InputFile::StandardInput();
   if (ec) {
     ReportSystemError(kCreateFileErrorPrefix, ec, shown, report);
     return std::nullopt;
@@ -34,8 +36,8 @@ std::optional<std::vector<std::uint8_t>> ReadPrefix(const std::optional<std::str
 }
 
 std::optional<std::vector<KeyCandidate>> GuessKeyOfFile(const std::optional<std::string>& sourcePath,
-                                                        const SystemErrorReporter& report) {
-  auto prefix = ReadPrefix(sourcePath, kGuessPrefixSize, report);
+                                                        const SystemErrorReporter& report, SourceKind sourceKind) {
+  auto prefix = ReadPrefix(sourcePath, kGuessPrefixSize, report, sourceKind);
   if (!prefix) return std::nullopt;
   return GuessKey(*prefix);
 }

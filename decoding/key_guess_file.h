@@ -18,11 +18,13 @@ namespace decoding {
 // input); on failure reports "CreateFile error: " or "ReadFile error: " + the
 // system's text, with the source's full path, and returns nothing.
 std::optional<std::vector<std::uint8_t>> ReadPrefix(const std::optional<std::string>& sourcePath,
-                                                    std::size_t maxBytes, const SystemErrorReporter& report);
+                                                    std::size_t maxBytes, const SystemErrorReporter& report,
+                                                    SourceKind sourceKind = SourceKind::kRegularFile);
 
 // GuessKey on the first kGuessPrefixSize bytes of sourcePath; nothing (after a
 // report) when the source cannot be read.
 std::optional<std::vector<KeyCandidate>> GuessKeyOfFile(const std::optional<std::string>& sourcePath,
-                                                        const SystemErrorReporter& report);
+                                                        const SystemErrorReporter& report,
+                                                        SourceKind sourceKind = SourceKind::kRegularFile);
 
 }  // namespace decoding

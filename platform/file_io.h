@@ -43,6 +43,9 @@ std::string SystemErrorText(const std::error_code& ec);
 // resolve it for an open (links are not followed); path itself on failure.
 std::string AbsolutePath(const std::string& path);
 
+// True when path names an existing folder (links followed).
+bool IsFolder(const std::string& path);
+
 // Identity of an open file: equal for two handles on the same file.
 struct FileId {
   std::uint64_t device = 0;
@@ -164,8 +167,10 @@ class InputFile {
 
   // Opens an existing regular file for reading and holds it exclusively
   // against other decodes until closed; the hold is taken on the file that
-  // the path names once it is held, not on one replaced meanwhile.
-  static InputFile OpenExclusive(const std::string& path, std::error_code& ec);
+  // the path names once it is held, not on one replaced meanwhile. With
+  // streamsToo, a FIFO, pipe or device is opened too and read as a stream
+  // (no size, no hold); otherwise it is refused.
+  static InputFile OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo = false);
   // The process's standard input (not closed by this object).
   static InputFile StandardInput();
 
@@ -193,6 +198,7 @@ class InputFile {
   UniqueHandle file_;                // an opened file, until closed
   UniqueHandle watch_;               // notifications of changes to the open file, where there are any
   bool mayBlock_ = false;            // a pipe or terminal: wait for data interruptibly
+  bool namedStream_ = false;         // opened by name but read as a stream: nothing to compare
   std::optional<std::uint64_t> size_;
   std::int64_t modifiedAt_ = 0;  // nanoseconds, for CheckUnchanged
 };

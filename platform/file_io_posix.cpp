@@ -522,6 +522,11 @@ std::string AbsolutePath(const std::string& path) {
   return shown.empty() ? "/" : shown;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // ---- IoBuffer ----
 
 IoBuffer::IoBuffer(std::size_t size) : data_(nullptr), size_(size) {
@@ -554,7 +559,7 @@ void TemporaryName::Remove() noexcept {
 
 // ---- InputFile ----
 
-InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec) {
+InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
   // Another decode may publish a new file under this name between our open
@@ -583,8 +588,15 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec)
       return {};
     }
     if (!S_ISREG(st.st_mode)) {
-      ec = FileErrc::kNotRegularFile;
-      return {};
+      if (!streamsToo) {
+        ec = FileErrc::kNotRegularFile;
+        return {};
+      }
+      // Left non-blocking: the read waits in poll, where an interrupt gets
+      // through, and a FIFO whose writer has not come yet is not at its end.
+      file.mayBlock_ = true;
+      file.namedStream_ = true;
+      return file;
     }
     // Advisory stand-in for an exclusive share mode: a second decode of the
     // same file fails to open while this one holds it.
@@ -666,7 +678,7 @@ std::optional<FileId> InputFile::Id() const {
 
 void InputFile::CheckUnchanged(std::error_code& ec) const {
   ec.clear();
-  if (!file_) return;  // standard input has no state of its own to compare
+  if (!file_ || namedStream_) return;  // a stream has no state of its own to compare
   struct stat st {};
   if (::fstat(file_.Get(), &st) != 0) {
     ec = LastError();

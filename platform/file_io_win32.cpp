@@ -291,6 +291,11 @@ std::string AbsolutePath(const std::string& path) {
   return Narrow(std::wstring_view(full.data(), n));
 }
 
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // ---- IoBuffer ----
 
 IoBuffer::IoBuffer(std::size_t size) : data_(new std::uint8_t[size == 0 ? 1 : size]), size_(size) {}
@@ -316,7 +321,7 @@ void TemporaryName::Remove() noexcept {
 
 // ---- InputFile ----
 
-InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec) {
+InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
   // No sharing: nobody may write, delete or open the file while it is decoded.
@@ -337,8 +342,12 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec)
   }
   const HANDLE handle = file.file_.Get();
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    ec = FileErrc::kNotRegularFile;
-    return {};
+    if (!streamsToo) {
+      ec = FileErrc::kNotRegularFile;
+      return {};
+    }
+    file.namedStream_ = true;
+    return file;
   }
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(handle, &size)) {
@@ -384,7 +393,7 @@ std::optional<FileId> InputFile::Id() const { return IdOf(Handle()); }
 
 void InputFile::CheckUnchanged(std::error_code& ec) const {
   ec.clear();
-  if (!file_) return;
+  if (!file_ || namedStream_) return;  // a stream has no state of its own to compare
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file_.Get(), &size)) {
     ec = LastError();

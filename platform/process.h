@@ -26,7 +26,15 @@ int EndAsStopped();
 bool StandardErrorIsTerminal();
 
 // The command-line arguments after the program's name, as UTF-8 whatever the
-// platform's own encoding of them.
+// platform's own encoding of them. On Windows, where the shell leaves it to
+// the program, an unquoted argument with * or ? is expanded to the names it
+// matches (kept as it is when none does), and "/?" asks for the help
+// ("--help").
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Makes text written to std::cout and std::cerr (UTF-8) show correctly on a
+// console whatever its code page: on Windows written as UTF-16 to a console,
+// as the UTF-8 bytes when redirected. Nothing to do elsewhere.
+void UseConsoleText();
 
 }  // namespace decoding::platform

@@ -63,4 +63,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+// A terminal here takes the UTF-8 bytes as they are.
+void UseConsoleText() {}
+
 }  // namespace decoding::platform

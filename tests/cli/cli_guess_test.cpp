@@ -106,7 +106,7 @@ TEST_F(CliGuessTest, NoConfidentGuessStillListsTheRankingAndSaysSo) {
   ASSERT_EQ(rows.size(), 3u);
   for (const auto& r : rows) EXPECT_NE(r.find("  low     "), std::string::npos) << r;
   EXPECT_EQ(run.err,
-            "No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.\n");
+            "xordecode-cli: No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.\n");
 }
 
 TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
@@ -124,22 +124,23 @@ TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
   };
   const std::vector<Case> cases = {
       {{"--guess", (dir_ / "missing.bin").string()}, 1,
-       "CreateFile error: No such file or directory: " + (dir_ / "missing.bin").string() + "\n"},
-      {{"--guess", folder.string()}, 1, "CreateFile error: Is a directory: " + (dir_ / "fold\\x1b[1mer").string() + "\n"},
-      {{"--guess", hostile}, 1, "CreateFile error: No such file or directory: " + hostileShown + "\n"},
-      {{"--guess", source, "5A"}, 2, "KEY excludes --guess\n"},
-      {{"--guess", source, "-o", "out"}, 2, "--output excludes --guess\n"},
-      {{"--top", "2", "5A", source}, 2, "--top requires --guess\n"},
-      {{"--guess", source, "--top", "0"}, 2, "--top: Value 0 not in range 1 to 256\n"},
-      {{"--guess", source, "--top", "257"}, 2, "--top: Value 257 not in range 1 to 256\n"},
+       "xordecode-cli: CreateFile error: No such file or directory: " + (dir_ / "missing.bin").string() + "\n"},
+      {{"--guess", folder.string()}, 1, "xordecode-cli: CreateFile error: Is a directory: " + (dir_ / "fold\\x1b[1mer").string() + "\n"},
+      {{"--guess", hostile}, 1, "xordecode-cli: CreateFile error: No such file or directory: " + hostileShown + "\n"},
+      // After --guess every name is a file to rank; a KEY before it is refused.
+      {{"5A", "--guess", source}, 2, "xordecode-cli: KEY excludes --guess\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--guess", source, "-o", "out"}, 2, "xordecode-cli: --output excludes --guess\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--top", "2", "5A", source}, 2, "xordecode-cli: --top requires --guess\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--guess", source, "--top", "0"}, 2, "xordecode-cli: --top: Value 0 not in range 1 to 256\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--guess", source, "--top", "257"}, 2, "xordecode-cli: --top: Value 257 not in range 1 to 256\nTry 'xordecode-cli --help' for more information.\n"},
       // Decimal only: no other base, sign or blank.
-      {{"--guess", source, "--top", "0x10"}, 2, "--top: Value 0x10 is not a decimal number\n"},
-      {{"--guess", source, "--top", "+5"}, 2, "--top: Value +5 is not a decimal number\n"},
-      {{"--guess", source, "--top", " 5"}, 2, "--top: Value  5 is not a decimal number\n"},
-      {{"--guess", source, "--top", "000"}, 2, "--top: Value 0 not in range 1 to 256\n"},
+      {{"--guess", source, "--top", "0x10"}, 2, "xordecode-cli: --top: Value 0x10 is not a decimal number\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--guess", source, "--top", "+5"}, 2, "xordecode-cli: --top: Value +5 is not a decimal number\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--guess", source, "--top", " 5"}, 2, "xordecode-cli: --top: Value  5 is not a decimal number\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--guess", source, "--top", "000"}, 2, "xordecode-cli: --top: Value 0 not in range 1 to 256\nTry 'xordecode-cli --help' for more information.\n"},
       // Usage errors quote the argument: escaped too.
-      {{"--guess", source, "--top", "\x1b[2J"}, 2, "--top: Value \\x1b[2J is not a decimal number\n"},
-      {{"--guess"}, 2, "--guess: 1 required TEXT missing\n"},
+      {{"--guess", source, "--top", "\x1b[2J"}, 2, "xordecode-cli: --top: Value \\x1b[2J is not a decimal number\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--guess"}, 2, "xordecode-cli: --guess: 1 required SOURCE missing\nTry 'xordecode-cli --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.args);
@@ -147,6 +148,30 @@ TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
     EXPECT_EQ(run.err.substr(0, c.stderrStart.size()), c.stderrStart);
     EXPECT_EQ(run.out, "");
   }
+}
+
+// Several files: each one's rows under its name, in the order given; one
+// that cannot be read is reported and the others are still ranked.
+TEST_F(CliGuessTest, SeveralFilesAreRankedEachUnderItsName) {
+  const std::string png = Encoded("image.bin", Xored(testsupport::GuessFixtures()[0].bytes, 0x5A));
+  const std::string text = Encoded("notes", Xored(testsupport::fixturebytes::EnglishText(), 0x20));
+  const std::string noise = Encoded("random.bin", testsupport::RandomBytes(10000, 3));
+  const CliRun run = Cli({"--guess", png, "notes", (dir_ / "missing.bin").string(), "-", noise, "--top", "1"}, text);
+  EXPECT_EQ(run.exitCode, 1);
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 11u) << run.out;
+  EXPECT_EQ(lines[0], png + ":");
+  EXPECT_EQ(lines[1], "1  5A  high    PNG image");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "notes:");
+  EXPECT_EQ(lines[4], "1  20  high    ASCII text");
+  EXPECT_EQ(lines[6], "-:");
+  EXPECT_EQ(lines[7], "1  20  high    ASCII text");
+  EXPECT_EQ(lines[9], noise + ":");
+  EXPECT_TRUE(IsRow(lines[10], 1)) << lines[10];
+  EXPECT_EQ(run.err, "xordecode-cli: CreateFile error: No such file or directory: " + (dir_ / "missing.bin").string() +
+                         "\nxordecode-cli: " + noise +
+                         ": No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.\n");
 }
 
 TEST_F(CliGuessTest, ReadsOnlyThePrefixSoAnEndlessSourceIsNoProblem) {

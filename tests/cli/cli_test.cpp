@@ -243,11 +243,11 @@ TEST_F(CliTest, OutputNamesOfOpenDescriptorsWriteThroughThem) {
       {"/proc/self/fd/3", "3>>log.txt", 0, "head\n" + decoded, ""},
       {"to-stdout", ">>log.txt", 0, "head\n" + decoded, ""},
       // Not open for the program: what a shell would say of it.
-      {"/dev/fd/7", "3>>log.txt", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/fd/7\n"},
+      {"/dev/fd/7", "3>>log.txt", 1, "head\n", "xordecode-cli: CreateFile error: Bad file descriptor: /dev/fd/7\n"},
       // Open for reading only (from /dev/null): refused before anything is read.
-      {"/dev/stdin", "", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/stdin\n"},
+      {"/dev/stdin", "", 1, "head\n", "xordecode-cli: CreateFile error: Bad file descriptor: /dev/stdin\n"},
       // The program's own descriptors (the source, a pipe of its own) are not the caller's.
-      {"/dev/fd/4", "", 1, "head\n", "CreateFile error: Bad file descriptor: /dev/fd/4\n"},
+      {"/dev/fd/4", "", 1, "head\n", "xordecode-cli: CreateFile error: Bad file descriptor: /dev/fd/4\n"},
       // A folder that merely looks like a descriptor folder.
       {"dev/fd/3", "3>>log.txt", 0, "head\n", ""},
       {othersDescriptor, "3>>log.txt", 0, decoded, ""},
@@ -277,18 +277,28 @@ struct ErrorCase {
 TEST_F(CliTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
   WriteBytes(dir_ / "decode.JPG", "old");
   const std::vector<ErrorCase> cases = {
-      {{"zz", source()}, 1, "'$zz' is not a valid integer value.\n"},
-      {{"", source()}, 1, "'$' is not a valid integer value.\n"},
+      {{"zz", source()}, 1, "xordecode-cli: '$zz' is not a valid integer value.\n"},
+      {{"", source()}, 1, "xordecode-cli: '$' is not a valid integer value.\n"},
       {{"5A", (dir_ / "missing.JPG").string()},
        1,
-       "CreateFile error: No such file or directory: " + (dir_ / "missing.JPG").string() + "\n"},
-      {{"5A", dir_.path().string()}, 1, "CreateFile error: Is a directory: " + dir_.path().string() + "\n"},
+       "xordecode-cli: CreateFile error: No such file or directory: " + (dir_ / "missing.JPG").string() + "\n"},
+      {{"5A", dir_.path().string()}, 1, "xordecode-cli: CreateFile error: Is a directory: " + dir_.path().string() + "\n"},
       // A relative name is shown in full, resolved against the current directory.
       {{"5A", "./sub/../nothere.bin"},
        1,
-       "CreateFile error: No such file or directory: " + (dir_ / "sub/../nothere.bin").string() + "\n"},
-      {{"5A"}, 2, "SOURCE is required"},
-      {{"--no-such-option", "5A", source()}, 2, "The following argument was not expected"},
+       "xordecode-cli: CreateFile error: No such file or directory: " + (dir_ / "sub/../nothere.bin").string() + "\n"},
+      // Usage errors say what is wrong, then where to look.
+      {{}, 2, "xordecode-cli: KEY and SOURCE are required\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"5A"}, 2, "xordecode-cli: SOURCE is required\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--no-such-option", "5A", source()}, 2,
+       "xordecode-cli: The following argument was not expected: --no-such-option\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"5A", "-o"}, 2, "xordecode-cli: --output: 1 required OUTPUT missing\nTry 'xordecode-cli --help' for more information.\n"},
+      // Several sources would all be decoded into decode.JPG: refused, saying how instead.
+      {{"5A", source(), source()}, 2,
+       "xordecode-cli: 2 SOURCE files given: one run decodes one file, as the outputs would overwrite one another\n"
+       "xordecode-cli: for several files use a loop, e.g. for f in *.bin; do xordecode-cli -o \"$f.out\" KEY \"$f\"; "
+       "done\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"-o", "decode.JPG", "5A", source(), source(), "-"}, 2, "xordecode-cli: 3 SOURCE files given: "},
   };
   for (const ErrorCase& c : cases) {
     ProcessResult run = Cli(c.args);
@@ -301,14 +311,62 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
 }
 
 TEST_F(CliTest, HelpAndVersionSucceed) {
-  ProcessResult help = Cli({"--help"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("Usage: xordecode-cli"), std::string::npos);
+  for (const std::string flag : {"--help", "-h"}) {
+    ProcessResult help = Cli({flag});
+    EXPECT_EQ(help.exitCode, 0);
+    // Both forms first, KEY and SOURCE shown as required.
+    EXPECT_EQ(help.out.rfind("Usage: xordecode-cli [-o OUTPUT] KEY SOURCE\n"
+                             "       xordecode-cli --guess SOURCE... [--top N]\n",
+                             0),
+              0u)
+        << help.out;
+    for (const std::string option : {"\n  -o, --output OUTPUT ", "\n  --guess SOURCE... ", "\n  --top N "})
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // The option parser's type tags mean nothing to a user.
+    for (const std::string tag : {"TEXT", "UINT", "INT", "DECIMAL", "REQUIRED", "[1 - 256]", "Excludes", "Needs"})
+      EXPECT_EQ(help.out.find(tag), std::string::npos) << tag;
+    EXPECT_EQ(help.err, "");
+  }
   ProcessResult version = Cli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   // The version of project(), the copyright line and the licence's name.
   EXPECT_EQ(version.out, "xordecode-cli " XORDECODE_PROJECT_VERSION
                          "\nCopyright (c) 2026 The xordecode authors\nLicence: MIT License\n");
+}
+
+// A named source that is not a regular file is read as the stream it is,
+// as "-" is; the default output name still comes from the name given.
+TEST_F(CliTest, NonRegularSourcesAreReadAsStreams) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.JPG").c_str(), 0600), 0);
+  struct Case {
+    std::string what;
+    std::string command;  // bash; $0 the program, $1 the source file
+    std::string output;   // in the scratch folder
+    std::string expected;
+  };
+  const std::string decoded = Xored(original_, 0x5A);
+  const std::vector<Case> cases = {
+      // The writer's open waits for the decode's.
+      {"FIFO", "cat \"$1\" > pipe.JPG & exec \"$0\" 5A pipe.JPG", "decode.JPG", decoded},
+      {"process substitution", "exec \"$0\" 5A <(cat \"$1\")", "decode", decoded},
+      {"process substitution, -o", "exec \"$0\" -o sub.out 5A <(cat \"$1\")", "sub.out", decoded},
+      {"character device", "exec \"$0\" -o dev.out 5A /dev/null", "dev.out", ""},
+      {"--guess on a FIFO", "cat \"$1\" > pipe.JPG & exec \"$0\" --guess pipe.JPG --top 1 > guess.out",
+       "guess.out", "1  5A  high    JPEG image\n"},
+  };
+  WriteBytes(dir_ / "image.jpg", Xored("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00" + original_, 0x5A));
+  for (const Case& c : cases) {
+    const std::string input = c.what.rfind("--guess", 0) == 0 ? (dir_ / "image.jpg").string() : source();
+    ProcessResult run = RunIn(dir_.path(), {"bash", "-c", c.command, XORDECODE_CLI, input});
+    EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_TRUE(ReadBytes(dir_ / c.output) == c.expected) << c.what;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << c.what;
+  }
+  // A folder is still no source.
+  ProcessResult folder = Cli({"5A", (dir_ / "elsewhere").string()});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_NE(folder.err.find("xordecode-cli: CreateFile error: Is a directory: "), std::string::npos) << folder.err;
 }
 
 // Runs argv on a file system without unnamed files, as far as the program
@@ -337,7 +395,7 @@ TEST_F(CliTest, ReadErrorFromTheSystemIsReportedAndNothingIsWritten) {
     ProcessResult run = RunIn(dir_.path(), args);
     if (run.err.rfind("strace: ", 0) == 0) GTEST_SKIP() << "strace cannot trace here: " << run.err;
     EXPECT_EQ(run.exitCode, 1) << named;
-    EXPECT_EQ(run.err, "ReadFile error: Input/output error: " + source() + "\n") << named;
+    EXPECT_EQ(run.err, "xordecode-cli: ReadFile error: Input/output error: " + source() + "\n") << named;
     EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old") << named;
     EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << named;
   }
@@ -577,7 +635,7 @@ TEST_F(CliTest, FileSystemWithoutUnnamedFilesFallsBackToANamedTemporaryFile) {
 // other left, or fails saying another program decodes the file.
 TEST_F(CliTest, ParallelInPlaceDecodesNeverLoseAnUpdate) {
   const std::string original = testsupport::RandomBytes(3 << 20);
-  const std::string busy = "CreateFile error: Another program is decoding this file: ";
+  const std::string busy = "xordecode-cli: CreateFile error: Another program is decoding this file: ";
   for (int round = 0; round < 20; ++round) {
     WriteBytes(dir_ / "decode.bin", original);
     int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -611,7 +669,7 @@ TEST_F(CliTest, FileStaysHeldUntilTheDecodedOutputIsInPlace) {
                                   [&] { second = Cli({"5A", "decode.bin"}); });
   EXPECT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(second.exitCode, 1);
-  EXPECT_EQ(second.err, "CreateFile error: Another program is decoding this file: " + (dir_ / "decode.bin").string() + "\n");
+  EXPECT_EQ(second.err, "xordecode-cli: CreateFile error: Another program is decoding this file: " + (dir_ / "decode.bin").string() + "\n");
   EXPECT_TRUE(ReadBytes(dir_ / "decode.bin") == Xored(original, 0x5A));
 }
 
@@ -690,11 +748,11 @@ TEST_F(CliTest, SymlinksThatMustNotBeFollowedAreRefused) {
   };
   const std::string tooLong = "/" + std::string(300, 'x');
   const std::vector<Case> cases = {
-      {"dangling", "nowhere", 0, "CreateFile error: Symbolic link to a file that does not exist"},
-      {"loop", "decode.JPG", 0, "CreateFile error: Too many levels of symbolic links"},
-      {"too long", tooLong, 0, "CreateFile error: File name too long"},
+      {"dangling", "nowhere", 0, "xordecode-cli: CreateFile error: Symbolic link to a file that does not exist"},
+      {"loop", "decode.JPG", 0, "xordecode-cli: CreateFile error: Too many levels of symbolic links"},
+      {"too long", tooLong, 0, "xordecode-cli: CreateFile error: File name too long"},
       {"planted by another user", (dir_ / "victim").string(), 65534,
-       "CreateFile error: Symbolic link in a shared folder, owned by another user"},
+       "xordecode-cli: CreateFile error: Symbolic link in a shared folder, owned by another user"},
   };
   for (const Case& c : cases) {
     const fs::path link = shared / "decode.JPG";
@@ -738,12 +796,12 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {{"5A", "-"}, 1, "CreateFile error: Not a regular file: " + (dir_ / "decode").string() + "\n"},
-      {{"-o", longName, "5A", "-"}, 1, "CreateFile error: File name too long: " + (dir_ / longName).string() + "\n"},
-      {{"-o", "", "5A", "-"}, 2, "--output: the output name is empty\n"},
-      {{"-o", "sock", "5A", "-"}, 1, "CreateFile error: No such device or address: " + socketPath + "\n"},
+      {{"5A", "-"}, 1, "xordecode-cli: CreateFile error: Not a regular file: " + (dir_ / "decode").string() + "\n"},
+      {{"-o", longName, "5A", "-"}, 1, "xordecode-cli: CreateFile error: File name too long: " + (dir_ / longName).string() + "\n"},
+      {{"-o", "", "5A", "-"}, 2, "xordecode-cli: --output: the output name is empty\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"-o", "sock", "5A", "-"}, 1, "xordecode-cli: CreateFile error: No such device or address: " + socketPath + "\n"},
       // A device whose open fails so (the terminal of a process that has none).
-      {{"-o", "/dev/tty", "5A", "-"}, 1, "CreateFile error: No such device or address: /dev/tty\n"},
+      {{"-o", "/dev/tty", "5A", "-"}, 1, "xordecode-cli: CreateFile error: No such device or address: /dev/tty\n"},
   };
   for (const Case& c : cases) {
     int input[2];
@@ -834,7 +892,7 @@ TEST_F(CliTest, ProgressLineShowsOnATerminalOnly) {
 TEST_F(CliTest, ControlCharactersOfTheKeyAreShownEscaped) {
   ProcessResult run = Cli({"\x1b[2J\x07", source()});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "'$\\x1b[2J\\x07' is not a valid integer value.\n");
+  EXPECT_EQ(run.err, "xordecode-cli: '$\\x1b[2J\\x07' is not a valid integer value.\n");
 }
 
 // Standard output appended to the very file being read would read its own
@@ -856,7 +914,7 @@ TEST_F(CliTest, StandardOutputThatIsTheSourceIsRefused) {
     ::close(out);
     ProcessResult run = Collect(dir_.path(), pid, 10);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "CreateFile error: Standard output is the file being read" +
+    EXPECT_EQ(run.err, "xordecode-cli: CreateFile error: Standard output is the file being read" +
                            (fromStandardInput ? std::string() : ": " + file.string()) + "\n");
     EXPECT_TRUE(ReadBytes(file) == original_);
   }
@@ -872,7 +930,7 @@ TEST_F(CliTest, FailedFolderFlushSaysTheOutputWasReplacedButNotConfirmed) {
   ProcessResult run = RunIn(dir_.path(), {"strace", "-o", "/dev/null", "-e", "trace=fsync", "-e",
                                           "inject=fsync:error=EIO:when=2", XORDECODE_CLI, "5A", source()});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "WriteFile error: Replaced but could not be confirmed on disk: Input/output error: " +
+  EXPECT_EQ(run.err, "xordecode-cli: WriteFile error: Replaced but could not be confirmed on disk: Input/output error: " +
                          (dir_ / "decode.JPG").string() + "\n");
   EXPECT_TRUE(ReadBytes(dir_ / "decode.JPG") == Xored(original_, 0x5A));
 }
@@ -931,7 +989,7 @@ TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
           },
           [&] { c.change(dir_.path()); });
       EXPECT_EQ(run.exitCode, 1) << c.name << (watched ? "" : ", unwatched");
-      EXPECT_EQ(run.err, "ReadFile error: The file changed while it was read: " + (dir_ / "a/../decode.bin").string() + "\n")
+      EXPECT_EQ(run.err, "xordecode-cli: ReadFile error: The file changed while it was read: " + (dir_ / "a/../decode.bin").string() + "\n")
           << c.name << (watched ? "" : ", unwatched");
       EXPECT_TRUE(ReadBytes(dir_ / "decode.bin") == saved) << c.name << (watched ? "" : ", unwatched");
       EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << c.name;
@@ -962,7 +1020,7 @@ TEST_F(CliTest, SourceReplacedOverAndOverIsNotTakenForAnotherDecode) {
   stop = true;
   replacer.join();
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "CreateFile error: The file changed while it was read: " + source() + "\n");
+  EXPECT_EQ(run.err, "xordecode-cli: CreateFile error: The file changed while it was read: " + source() + "\n");
   EXPECT_FALSE(fs::exists(dir_ / "a" / "decode.JPG"));
 }
 
@@ -1049,7 +1107,7 @@ TEST_F(CliTest, OutputsTheCallerMayNotWriteAreNotReplaced) {
       EXPECT_TRUE(ReadBytes(output) == Xored(original_, 0x5A)) << c.name;
     } else {
       EXPECT_EQ(run.exitCode, 1) << c.name;
-      EXPECT_EQ(run.err, "CreateFile error: Permission denied: " + output.string() + "\n") << c.name;
+      EXPECT_EQ(run.err, "xordecode-cli: CreateFile error: Permission denied: " + output.string() + "\n") << c.name;
       EXPECT_EQ(ReadBytes(output), "old") << c.name;
     }
     EXPECT_EQ(st.st_uid, c.fileOwner) << c.name;

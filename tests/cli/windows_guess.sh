@@ -67,7 +67,7 @@ fi
 for f in "$work"/windows/*; do sed -i 's/\r$//; s/ *$//' "$f"; done
 # The system's own text after "CreateFile error: " differs between the systems.
 for f in "$work"/linux/missing-file.err "$work"/windows/missing-file.err; do
-  sed -i 's/^\(CreateFile error: \).*/\1(system text)/' "$f"
+  sed -i 's/^\(xordecode-cli: CreateFile error: \).*/\1(system text)/' "$f"
 done
 
 passed=0 failed=0

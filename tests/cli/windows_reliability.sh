@@ -44,7 +44,7 @@ rm -f decode.bin
 tr -d '\r' <err >err.txt
 echo "windows-reliability: a held source gives: $(cat err.txt)"
 check "held source exits 1" test "$status" -eq 1
-check "held source names the other decode" grep -qx "CreateFile error: Another program is decoding this file: .*source\.bin" err.txt
+check "held source names the other decode" grep -qx "xordecode-cli: CreateFile error: Another program is decoding this file: .*source\.bin" err.txt
 check "held source: no output" test ! -e decode.bin
 kill -9 "$holder"; wait "$holder" 2>/dev/null
 exec 3>&-

@@ -38,18 +38,18 @@ check "standard input to standard output" cmp -s "$work/piped.bin" "$work/ref/de
 cp "$work/source.bin" "$work/run/decode.bin"
 win zz "$work/source.bin" 2>"$work/err"; status=$?
 sed -i 's/\r$//' "$work/err"  # text-mode stderr ends lines with CR LF on Windows
-invalid_key_reported() { grep -qxF "'\$zz' is not a valid integer value." "$work/err"; }
+invalid_key_reported() { grep -qxF "xordecode-cli: '\$zz' is not a valid integer value." "$work/err"; }
 check "invalid key message" invalid_key_reported
 check "invalid key exits 1" eval 'test "$status" -eq 1 && invalid_key_reported'
 check "invalid key leaves the output alone" eval 'invalid_key_reported && cmp -s "$work/run/decode.bin" "$work/source.bin"'
 
 win 5A "$work/missing.bin" 2>"$work/err"; status=$?
-check "missing source message" grep -q "^CreateFile error: ." "$work/err"
-check "missing source exits 1" eval 'test "$status" -eq 1 && grep -q "^CreateFile error: ." "$work/err"'
+check "missing source message" grep -q "^xordecode-cli: CreateFile error: ." "$work/err"
+check "missing source exits 1" eval 'test "$status" -eq 1 && grep -q "^xordecode-cli: CreateFile error: ." "$work/err"'
 
 rm "$work/run/decode.bin" && mkdir "$work/run/decode.bin"
 win 5A "$work/source.bin" 2>"$work/err"; status=$?
-folder_reported() { grep -q "^CreateFile error: ." "$work/err"; }
+folder_reported() { grep -q "^xordecode-cli: CreateFile error: ." "$work/err"; }
 check "output name taken by a folder is reported" folder_reported
 check "output name taken by a folder exits 1" eval 'test "$status" -eq 1 && folder_reported'
 check "no temporary file is left" eval 'folder_reported && no_temporary_files'

@@ -8,9 +8,12 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shlobj.h>  // DROPFILES
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <functional>
 #include <string>
@@ -272,6 +275,37 @@ void RealClick(POINT at) {
   ::SendInput(2, input, sizeof(INPUT));
 }
 
+// Ctrl + a letter key, typed through the system's input queue.
+void RealCtrlKey(WORD key) {
+  INPUT input[4] = {};
+  for (INPUT& i : input) i.type = INPUT_KEYBOARD;
+  input[0].ki.wVk = VK_CONTROL;
+  input[1].ki.wVk = key;
+  input[2].ki.wVk = key;
+  input[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  input[3].ki.wVk = VK_CONTROL;
+  input[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  ::SendInput(4, input, sizeof(INPUT));
+}
+
+// The text of the tooltip shown once the pointer rests on control, or empty
+// when none shows within 10 s.
+std::wstring TooltipOver(DWORD pid, HWND control) {
+  // Away first, until the last tooltip has gone.
+  ::SetCursorPos(0, 0);
+  WaitFor([&] { return FindTop(pid, [](HWND h) { return ClassOf(h) == L"tooltips_class32"; }) == nullptr; }, 10000);
+  const POINT centre = CentreOf(control);
+  ::SetCursorPos(centre.x - 3, centre.y);
+  ::SetCursorPos(centre.x, centre.y);  // a move over it starts the tooltip's timer
+  std::wstring text;
+  WaitFor([&] {
+    HWND tip = FindTop(pid, [](HWND h) { return ClassOf(h) == L"tooltips_class32"; });
+    if (tip) text = TextOf(tip);
+    return !text.empty();
+  }, 10000);
+  return text;
+}
+
 // A point of hwnd's frame where it answers hit (HTCLOSE, HTMINBUTTON), or {-1, -1}.
 POINT FramePoint(HWND hwnd, LRESULT hit) {
   const RECT r = WindowRectOf(hwnd);
@@ -302,6 +336,95 @@ void SetDoubleClickTimeForNewPrograms(int ms) {
   ::RegCloseKey(key);
 }
 
+// Sets (or with value 0 takes away) a DWORD or string value that programs
+// started from now on read from the Wine session's registry.
+void SetForNewPrograms(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD number,
+                       const std::wstring& text = {}) {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(root, subkey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) return;
+  if (number == 0 && text.empty()) {
+    ::RegDeleteValueW(key, name);
+  } else if (!text.empty()) {
+    ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  } else {
+    ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  }
+  ::RegCloseKey(key);
+}
+
+// The extent of text in face at the form's 8 points on a screen of dpi, as
+// GetTextExtentPoint32 gives it.
+SIZE TextExtentIn(const wchar_t* face, int dpi, const std::wstring& text) {
+  HFONT font = ::CreateFontW(-::MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = ::SelectObject(dc, font);
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::DeleteObject(font);
+  return size;
+}
+
+// Takes the prefix's "MS Sans Serif" files (Wine's own, which the session
+// installs) out of the font folder while it lives, so that programs started
+// meanwhile get the face that stands in where it is missing. A run that
+// ended in between is undone first (Restore).
+class DesignedFaceHidden {
+ public:
+  DesignedFaceHidden() {
+    Restore();
+    ::CreateDirectoryW(Hidden().c_str(), nullptr);
+    for (const std::wstring& name : Entries(Fonts())) {
+      std::wstring lower = name;
+      for (wchar_t& c : lower) c = static_cast<wchar_t>(::towlower(c));
+      if ((lower.rfind(L"ss", 0) == 0 && lower.size() > 4 && lower.substr(lower.size() - 4) == L".fon") ||
+          lower == L"ms_sans_serif.ttf")
+        ::MoveFileW((Fonts() + L"\\" + name).c_str(), (Hidden() + L"\\" + name).c_str());
+    }
+  }
+  ~DesignedFaceHidden() { Restore(); }
+  DesignedFaceHidden(const DesignedFaceHidden&) = delete;
+  DesignedFaceHidden& operator=(const DesignedFaceHidden&) = delete;
+
+  static void Restore() {
+    for (const std::wstring& name : Entries(Hidden()))
+      ::MoveFileW((Hidden() + L"\\" + name).c_str(), (Fonts() + L"\\" + name).c_str());
+    ::RemoveDirectoryW(Hidden().c_str());
+  }
+
+ private:
+  static std::wstring Windows() {
+    wchar_t folder[MAX_PATH] = {};
+    ::GetWindowsDirectoryW(folder, MAX_PATH);
+    return folder;
+  }
+  static std::wstring Fonts() { return Windows() + L"\\Fonts"; }
+  static std::wstring Hidden() { return Windows() + L"\\xordecode-hidden-fonts"; }
+};
+
+// The extent of text in "MS Sans Serif" at 8 points, 96 DPI, as a program
+// started now gets it: measured by this driver run anew (--caption-extent).
+SIZE ExtentInANewProgram(const std::wstring& text) {
+  std::vector<wchar_t> self(MAX_PATH);
+  self.resize(::GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+  std::wstring commandLine = L"\"" + std::wstring(self.begin(), self.end()) + L"\" --caption-extent \"" + text + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  SIZE size{};
+  if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    DWORD code = 0;
+    if (::WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0 && ::GetExitCodeProcess(process.hProcess, &code))
+      size = {static_cast<LONG>(code >> 16), static_cast<LONG>(code & 0xFFFF)};
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+  }
+  return size;
+}
+
 // The "\\?\" form of a full path, which the system takes beyond MAX_PATH.
 std::wstring Long(const std::wstring& path) { return L"\\\\?\\" + path; }
 
@@ -324,10 +447,11 @@ void Drain(HWND pathBox) {
 
 class App {
  public:
-  bool Start(const std::wstring& exe, const std::wstring& folder) {
+  // arguments: the rest of the command line, as a shell would write it.
+  bool Start(const std::wstring& exe, const std::wstring& folder, const std::wstring& arguments = {}) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + exe + L"\"";
+    std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                           &startup, &process_))
       return false;
@@ -348,6 +472,7 @@ class App {
   HWND Main() const { return main_; }
   HWND Control(int id) const { return ::GetDlgItem(main_, id); }
   DWORD Pid() const { return process_.dwProcessId; }
+  HANDLE Process() const { return process_.hProcess; }
   DWORD Thread() const { return process_.dwThreadId; }
 
   // Waits for a top-level window of the app that pred accepts.
@@ -410,6 +535,45 @@ class App {
  private:
   PROCESS_INFORMATION process_{};
   HWND main_ = nullptr;
+};
+
+// Drops files onto the app's window as the shell does: a WM_DROPFILES whose
+// HDROP holds the names (wide, each ended by a NUL, the list by another).
+// An HDROP is memory of the window's own process (the system's drop makes it
+// there; Wine copies no block posted from another process), so it is written
+// into that process. It is a fixed block, as GlobalLock and the DragFinish
+// that frees it take one; the zeroed bytes before it are a header no heap
+// owns, so that free fails harmlessly. Freed here once handled (Drain).
+class Drop {
+ public:
+  Drop(HANDLE process, HWND hwnd, const std::vector<std::wstring>& files) : process_(process) {
+    std::vector<char> block(kOffset + sizeof(DROPFILES));
+    DROPFILES drop{};
+    drop.pFiles = sizeof(DROPFILES);
+    drop.pt = {20, 40};
+    drop.fWide = TRUE;
+    std::memcpy(block.data() + kOffset, &drop, sizeof drop);
+    for (const std::wstring& f : files) {
+      const auto* bytes = reinterpret_cast<const char*>(f.c_str());
+      block.insert(block.end(), bytes, bytes + (f.size() + 1) * sizeof(wchar_t));
+    }
+    block.insert(block.end(), sizeof(wchar_t), '\0');
+    remote_ = ::VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    posted_ = remote_ && ::WriteProcessMemory(process, remote_, block.data(), block.size(), nullptr) &&
+              ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(static_cast<char*>(remote_) + kOffset), 0);
+  }
+  ~Drop() {
+    if (remote_) ::VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+  }
+  Drop(const Drop&) = delete;
+  Drop& operator=(const Drop&) = delete;
+  bool Posted() const { return posted_; }
+
+ private:
+  static constexpr std::size_t kOffset = 64;
+  HANDLE process_;
+  void* remote_ = nullptr;
+  bool posted_ = false;
 };
 
 struct ExpectedControl {
@@ -487,6 +651,10 @@ void CheckResources(const std::wstring& exe) {
   Check(manifest.find("Microsoft.Windows.Common-Controls") != std::string::npos &&
             manifest.find("version=\"6.0.0.0\"") != std::string::npos,
         "manifest (type 24, id 1) asks for Common Controls 6");
+  // Wine draws an unaware program at the screen's DPI too; Windows would stretch it.
+  Check(manifest.find(">PerMonitorV2, PerMonitor</") != std::string::npos &&
+            manifest.find(">true/pm</") != std::string::npos,
+        "manifest declares per-monitor DPI awareness (v2, with v1 and Windows 8.1's form as fallbacks)");
   Check(::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16)) != nullptr, "version information");
   ::FreeLibrary(module);
 }
@@ -494,6 +662,11 @@ void CheckResources(const std::wstring& exe) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wstring(argv[1]) == L"--caption-extent") {
+    const SIZE size = TextExtentIn(L"MS Sans Serif", 96, argv[2]);
+    return static_cast<int>((size.cx << 16) | size.cy);
+  }
+  DesignedFaceHidden::Restore();  // after a run that ended while they were hidden
   if (argc != 4) {
     std::fprintf(stderr, "usage: form1_driver XORDECODE_EXE WORK_FOLDER LARGE_FILE_FOLDER\n");
     return 2;
@@ -590,6 +763,45 @@ int wmain(int argc, wchar_t** argv) {
           "Yes fills the key box with the guess, two hexadecimal digits", guessed);
     ::PostMessageW(edit1, WM_CHAR, 0x1A, 0);  // Ctrl+Z
     Check(WaitFor([&] { return TextOf(edit1) == L"a7"; }, 5000), "Ctrl+Z brings the typed key back", TextOf(edit1));
+
+    // "About xordecode…", in the key box's menu and in the system menu
+    // (Alt+Space), B in both: a box over the window with the version, copyright and licence.
+    const std::string version = XORDECODE_PROJECT_VERSION;  // ASCII digits and dots
+    const std::wstring versionLine = L"xordecode " + std::wstring(version.begin(), version.end()) + L"\n";
+    auto checkAbout = [&](HWND about, const char* where) {
+      const std::wstring text = about ? MessageBoxText(about) : L"(no box)";
+      Check(about && TextOf(about) == L"About xordecode" &&
+                text.rfind(versionLine, 0) == 0 &&
+                text.find(L"\nCopyright (c) 2026 The xordecode authors\nLicence: MIT License") != std::wstring::npos,
+            where, about ? TextOf(about) + L": " + text : text);
+      if (about) {
+        const POINT at = CentreOf(about), main = CentreOf(app.Main());
+        Check(::GetWindow(about, GW_OWNER) == app.Main() && std::abs(at.x - main.x) <= 1 && std::abs(at.y - main.y) <= 1,
+              "the About box is owned by the window and centred over it", RectText(WindowRectOf(about)));
+        app.CloseMessageBox(about);
+      }
+    };
+    ::PostMessageW(edit1, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit1), -1);
+    if (HWND menu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; }))
+      ::PostMessageW(menu, WM_CHAR, L'b', 0);
+    checkAbout(app.WaitForMessageBox(), "About from the key box's menu");
+    Check(app.WaitActive(), "the window is active again");
+    // What Alt+Space becomes. Now and then on a busy display the menu does
+    // not open (the real keys miss it too); a person asks again. Each try is
+    // counted and shown.
+    HWND systemMenu = nullptr;
+    int asked = 0;
+    while (!systemMenu && asked < 3) {
+      ::PostMessageW(app.Main(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+      ++asked;
+      WaitFor([&] { return (systemMenu = FindTop(app.Pid(), [](HWND h) { return ClassOf(h) == L"#32768"; })); },
+              5000);
+    }
+    Check(systemMenu != nullptr, "the system menu opens", std::to_wstring(asked) + L" tries");
+    if (asked > 1) std::printf("note    the system menu took %d tries\n", asked);
+    if (systemMenu) ::PostMessageW(systemMenu, WM_CHAR, L'b', 0);
+    checkAbout(app.WaitForMessageBox(), "About from the system menu");
+    Check(app.WaitActive() && TextOf(edit1) == L"a7" && TextOf(edit2) == dump, "About changes nothing");
 
     // Invalid key: one box under the application title, the output untouched.
     SetText(edit1, L"zz");
@@ -842,6 +1054,222 @@ int wmain(int argc, wchar_t** argv) {
     ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
     const DWORD code = app.WaitExit();
     Check(code == 0, "closing the window: exit code 0", std::to_wstring(code));
+  }
+
+  {
+    // Under another face than the designed one (where "MS Sans Serif" is
+    // missing, a wider one stands in) Label1 grows to its caption from its
+    // designed corner; nothing else moves.
+    const std::wstring caption = L"<-- key (HEX value)";
+    App app;
+    bool started = false;
+    SIZE needed{};
+    {
+      const DesignedFaceHidden hidden;
+      needed = ExtentInANewProgram(caption);
+      started = app.Start(exe, start);
+    }
+    Check(needed.cx > 92, "the face standing in is wider than the designed one",
+          std::to_wstring(needed.cx) + L"x" + std::to_wstring(needed.cy));
+    if (Check(started, "window appears under the stand-in face")) {
+      const RECT label = ClientRectOf(app.Main(), app.Control(form1_layout::kLabel1Id));
+      Check(label.left == 37 && label.top == 37 && label.right - label.left == needed.cx &&
+                label.bottom - label.top == needed.cy,
+            "Label1 is as large as its caption in the face in use, from its designed corner",
+            RectText(label) + L", caption " + std::to_wstring(needed.cx) + L"x" + std::to_wstring(needed.cy));
+      const RECT edit1 = ClientRectOf(app.Main(), app.Control(form1_layout::kEdit1Id));
+      RECT client{};
+      ::GetClientRect(app.Main(), &client);
+      Check(client.right == 361 && client.bottom == 94 && edit1.left == 8 && edit1.top == 32 &&
+                edit1.right == 33 && edit1.bottom == 53,
+            "the rest of the form stays as designed", RectText(client) + L", key box " + RectText(edit1));
+      ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+      Check(app.WaitExit() == 0, "closed: exit code 0");
+    }
+  }
+
+  {
+    // At 144 DPI (a 150 % screen) the window is per-monitor aware and draws
+    // itself at that DPI: the form's pixels and font scaled by 1.5, every
+    // text whole within its control.
+    SetForNewPrograms(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", 144);
+    App app;
+    const bool started = app.Start(exe, start);
+    SetForNewPrograms(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", 0);
+    if (Check(started, "window appears at 144 DPI")) {
+      using GetContext = HANDLE(WINAPI*)(HWND);
+      using GetAwareness = int(WINAPI*)(HANDLE);
+      HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+      const auto getContext = reinterpret_cast<GetContext>(
+          reinterpret_cast<void (*)()>(::GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+      const auto getAwareness = reinterpret_cast<GetAwareness>(
+          reinterpret_cast<void (*)()>(::GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+      const int awareness = getContext && getAwareness ? getAwareness(getContext(app.Main())) : -1;
+      Check(awareness == 2, "the window is per-monitor DPI aware", std::to_wstring(awareness));
+      RECT client{};
+      ::GetClientRect(app.Main(), &client);
+      Check(client.right == 542 && client.bottom == 141, "client area 361x94 scaled to 542x141", RectText(client));
+      struct Scaled {
+        int id;
+        RECT rect;  // the form's rectangle times 1.5 (Label1: its corner)
+      };
+      const Scaled scaled[] = {{form1_layout::kEdit1Id, {12, 48, 50, 80}},
+                               {form1_layout::kButton1Id, {12, 84, 125, 122}},
+                               {form1_layout::kEdit2Id, {12, 12, 494, 44}},
+                               {form1_layout::kButton2Id, {504, 12, 534, 42}},
+                               {form1_layout::kLabel1Id, {56, 56, 0, 0}}};
+      for (const Scaled& c : scaled) {
+        HWND control = app.Control(c.id);
+        const RECT r = ClientRectOf(app.Main(), control);
+        // The path box is empty; a line of its height must fit its text.
+        const std::wstring text = c.id == form1_layout::kEdit2Id ? L"C:\\Dump" : TextOf(control);
+        const SIZE extent = TextExtentIn(L"MS Sans Serif", 144, text);
+        RECT inside{};
+        ::GetClientRect(control, &inside);
+        const bool placed = c.id == form1_layout::kLabel1Id
+                                ? r.left == c.rect.left && r.top == c.rect.top && r.right - r.left == extent.cx &&
+                                      r.bottom - r.top == extent.cy
+                                : ::EqualRect(&r, &c.rect) != FALSE;
+        // Whole: the text's extent in the form's font at 144 DPI within the
+        // control's inside (a button's or box's frame and margins left out).
+        const int margin = c.id == form1_layout::kLabel1Id ? 0 : 4;
+        Check(placed && extent.cx > 0 && extent.cx + 2 * margin <= inside.right &&
+                  extent.cy + (c.id == form1_layout::kLabel1Id ? 0 : 2) <= inside.bottom,
+              "control scaled, its text whole",
+              L"\"" + text + L"\" " + RectText(r) + L", text " + std::to_wstring(extent.cx) + L"x" +
+                  std::to_wstring(extent.cy));
+      }
+      ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+      Check(app.WaitExit() == 0, "closed: exit code 0");
+    }
+  }
+
+  {
+    // The open dialog of a new run starts in the folder of the file chosen
+    // last: a bare name typed there is found in it. Once that folder is
+    // gone, it starts in the current directory.
+    const std::wstring remembered = work + L"\\remembered", elsewhere = work + L"\\elsewhere";
+    ::CreateDirectoryW(remembered.c_str(), nullptr);
+    ::CreateDirectoryW(elsewhere.c_str(), nullptr);
+    for (const std::wstring& name : {remembered + L"\\first.bin", remembered + L"\\second.bin",
+                                     elsewhere + L"\\third.bin"})
+      WriteBytes(name, "sample");
+    {
+      App app;
+      Check(app.Start(exe, elsewhere), "window appears to choose a file");
+      Check(app.Choose(remembered + L"\\first.bin"), "a file chosen in another folder");
+      ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+      Check(app.WaitExit() == 0, "closed: exit code 0");
+    }
+    const std::pair<const wchar_t*, std::wstring> runs[] = {{L"second.bin", remembered + L"\\second.bin"},
+                                                            {L"third.bin", elsewhere + L"\\third.bin"}};
+    for (const auto& [bare, expected] : runs) {
+      App app;
+      Check(app.Start(exe, elsewhere), "window appears again");
+      Click(app.Control(form1_layout::kButton2Id));
+      HWND dialog = app.WaitForFileDialog();
+      Check(dialog && app.AnswerFileDialog(dialog, bare), "a bare name typed in the dialog");
+      HWND edit2 = app.Control(form1_layout::kEdit2Id);
+      Check(WaitFor([&] { return TextOf(edit2) == expected; }, 10000),
+            "the dialog starts in the folder of the last run's file, or once it is gone in the current one",
+            TextOf(edit2));
+      ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+      Check(app.WaitExit() == 0, "closed: exit code 0");
+      for (const wchar_t* name : {L"\\first.bin", L"\\second.bin"}) ::DeleteFileW((remembered + name).c_str());
+      ::RemoveDirectoryW(remembered.c_str());
+    }
+  }
+
+  {
+    // A file named on the command line (a drop on the .exe, "Open with"):
+    // a relative Cyrillic name, taken as a confirmed one; extra arguments
+    // are ignored. The first "Create File" decodes it beside it.
+    const std::wstring folder = work + L"\\args";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring name = L"\x041F\x0440\x043E\x0431\x0430 \x0444\x0430\x0439\x043B.dat";  // "Проба файл.dat"
+    const std::string named = Sample(5000, 7);
+    WriteBytes(folder + L"\\" + name, named);
+    App app;
+    Check(app.Start(exe, folder, L"\"" + name + L"\" ignored.bin"), "window appears with a file on its command line");
+    HWND edit2 = app.Control(form1_layout::kEdit2Id);
+    Check(WaitFor([&] { return TextOf(edit2) == folder + L"\\" + name; }, 10000),
+          "the command-line file is shown in full in the path box", TextOf(edit2));
+    Check(app.WaitActive(), "the window is active");
+    Click(app.Control(form1_layout::kButton1Id));
+    const bool decoded = NewOutput(folder + L"\\decode.dat", 0) == Xored(named, 0x5A);
+    HWND box = FindTop(app.Pid(), [](HWND h) { return ClassOf(h) == L"#32770"; });
+    Check(decoded, "Create File decodes the command-line file",
+          box ? TextOf(box) + L": " + MessageBoxText(box) + L" / " + Join(Entries(folder)) : Join(Entries(folder)));
+    Check(app.NoModalWindow(), "no dialog for a file from the command line");
+
+    // Where "Guess key" is and the shortcuts no caption shows: tooltips;
+    // Ctrl+O runs "...", Ctrl+G "Guess key" (for these bytes an unsure
+    // guess: the question comes, No keeps the key).
+    const std::wstring keyTip = TooltipOver(app.Pid(), app.Control(form1_layout::kEdit1Id));
+    Check(keyTip == L"Hexadecimal key, for example 5A. Right-click: Guess key", "tooltip of the key box", keyTip);
+    const std::wstring chooseTip = TooltipOver(app.Pid(), app.Control(form1_layout::kButton2Id));
+    Check(chooseTip.find(L"Ctrl+O") != std::wstring::npos, "tooltip of \"...\" names Ctrl+O", chooseTip);
+    const std::wstring createTip = TooltipOver(app.Pid(), app.Control(form1_layout::kButton1Id));
+    Check(!createTip.empty() && createTip != chooseTip, "tooltip of Create File", createTip);
+    Check(TextOf(app.Control(form1_layout::kButton2Id)) == L"..." &&
+              TextOf(app.Control(form1_layout::kButton1Id)) == L"Create File",
+          "captions as designed");
+    Check(app.WaitActive(), "the window is active for the shortcuts");
+    RealCtrlKey('O');
+    HWND dialog = app.WaitForFileDialog();
+    Check(dialog != nullptr, "Ctrl+O opens the file dialog");
+    if (dialog) app.AnswerFileDialog(dialog, L"");
+    Check(app.WaitActive(), "the window is active again");
+    RealCtrlKey('G');
+    HWND question = app.WaitForMessageBox();
+    Check(question && MessageBoxText(question).find(L"Runner-up") != std::wstring::npos, "Ctrl+G guesses the key",
+          question ? MessageBoxText(question) : L"(no box)");
+    if (question) {
+      Click(::GetDlgItem(question, IDNO));
+      app.WaitGone(question);
+    }
+    Check(TextOf(app.Control(form1_layout::kEdit1Id)) == L"5A", "No keeps the key");
+
+    // Files dropped onto the window: of several the first is taken, as one
+    // chosen in the dialog; a folder is refused; so is a drop while a box is open.
+    const std::wstring firstDropped = src + L"\\dropped first.bin", secondDropped = src + L"\\dropped second.bin";
+    const std::string dropped = Sample(6000, 8);
+    WriteBytes(firstDropped, dropped);
+    WriteBytes(secondDropped, "second");
+    {
+      const Drop drop(app.Process(), app.Main(), {firstDropped, secondDropped});
+      Check(drop.Posted(), "files dropped");
+      Check(WaitFor([&] { return TextOf(edit2) == firstDropped; }, 10000), "a drop of two files takes the first",
+            TextOf(edit2));
+    }
+    const ULONGLONG beforeDrop = WriteTime(src + L"\\decode.bin");
+    Click(app.Control(form1_layout::kButton1Id));
+    Check(NewOutput(src + L"\\decode.bin", beforeDrop) == Xored(dropped, 0x5A), "Create File decodes the dropped file");
+    Check(app.NoModalWindow(), "no dialog or box for a dropped file");
+    {
+      const Drop drop(app.Process(), app.Main(), {src, secondDropped});
+      Check(drop.Posted(), "a folder dropped");
+      Drain(edit2);
+      Check(TextOf(edit2) == firstDropped && app.NoModalWindow(), "a dropped folder is refused without a box",
+            TextOf(edit2));
+    }
+    Check(app.WaitActive(), "the window is active again");
+    RealCtrlKey('G');
+    question = app.WaitForMessageBox();
+    Check(question != nullptr, "a box is open");
+    {
+      const Drop drop(app.Process(), app.Main(), {secondDropped});
+      Check(drop.Posted(), "a file dropped while the box is open");
+      Drain(edit2);
+    }
+    if (question) {
+      Click(::GetDlgItem(question, IDNO));
+      app.WaitGone(question);
+    }
+    Drain(edit2);
+    Check(TextOf(edit2) == firstDropped, "a drop while a box is open is ignored", TextOf(edit2));
+    ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    Check(app.WaitExit() == 0, "closed: exit code 0");
   }
 
   std::printf("form1_driver: %d passed, %d failed\n", gPassed, gFailed);

@@ -38,7 +38,7 @@ for name in NUL nul 'sub\NUL'; do
   check "-o $name creates no file" test "$(listing)" = "$before"
 done
 "$WINE" "$exe" -o NUL 5A missing.bin 2>"$work/err"; status=$?
-check "-o NUL still reports a missing source" eval 'test "$status" -eq 1 && grep -q "^CreateFile error: " "$work/err"'
+check "-o NUL still reports a missing source" eval 'test "$status" -eq 1 && grep -q "^xordecode-cli: CreateFile error: " "$work/err"'
 
 # 2. The console: on a terminal, the decoded text appears there.
 printf 'Decoded onto the console.\n' >"$work/text"
@@ -69,7 +69,7 @@ refused_read_only() {  # refused_read_only OUTPUT KEY SOURCE: the output must ke
   "$WINE" "$exe" "$@" 2>"$work/err"; local status=$?
   tr -d '\r' <"$work/err" >"$work/err.txt"
   echo "windows-targets: a read-only $output gives: $(cat "$work/err.txt")"
-  test "$status" -eq 1 && grep -qE "^CreateFile error: Access (is )?denied: .*$output\$" "$work/err.txt" &&
+  test "$status" -eq 1 && grep -qE "^xordecode-cli: CreateFile error: Access (is )?denied: .*$output\$" "$work/err.txt" &&
     cmp -s "$output" "$work/before" && no_temporary_files
 }
 echo old >out.bin && chmod 444 out.bin

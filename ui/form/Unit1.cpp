@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "decoding/key_guess_file.h"
+#include "platform/file_io.h"
 #include "platform/path_delimiters.h"
 #include "rules/messages.h"
 #include "rules/path_text.h"
@@ -27,11 +28,32 @@ bool TForm1::ChooseSourceFile() {
   // however soon it comes, e.g. "Create File" again right after Escape.
   lastPress_.reset();
   if (!chosen || chosen->empty()) return false;
-  SourceFileName = std::move(*chosen);
+  TakeSourceFile(std::move(*chosen));
+  return true;
+}
+
+void TForm1::TakeSourceFile(std::string path) {
+  SourceFileName = std::move(path);
   // The output is written to the current directory: beside the chosen file.
   const std::string folder(decoding::FolderOf(SourceFileName, decoding::platform::kNativePathDelimiters));
   if (!folder.empty()) view_.SetCurrentFolder(folder);
+}
+
+bool TForm1::OpenFile(const std::string& path) {
+  if (path.empty() || decoding_ || view_.ModalWindowOpen()) return false;
+  // Relative to the current directory as it is now, before it moves.
+  TakeSourceFile(decoding::fileio::AbsolutePath(path));
+  view_.SetPathText(SourceFileName);
   return true;
+}
+
+bool TForm1::AcceptsDrop(const std::vector<std::string>& paths) {
+  return !paths.empty() && !paths.front().empty() && !decoding_ && !view_.ModalWindowOpen() &&
+         !decoding::fileio::IsFolder(paths.front());
+}
+
+bool TForm1::DropFiles(const std::vector<std::string>& paths) {
+  return AcceptsDrop(paths) && OpenFile(paths.front());
 }
 
 void TForm1::Button2Click() {
@@ -47,6 +69,8 @@ void TForm1::Button1Click() {
   // An invalid key raises ConversionError; it is left to the error display.
   DecodeSource(view_.KeyText());
 }
+
+void TForm1::AboutClick() { view_.ShowInfoBox(std::string(form::kAboutCaption), form::AboutText()); }
 
 void TForm1::GuessKeyClick() {
   if (!GuessKeyEnabled()) return;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decoding/decode_file.h"
 #include "ui/form/form_rules.h"
@@ -80,6 +81,20 @@ class TForm1 {
   // give nothing to go by, and a file that cannot be read gets the error box;
   // both keep the key.
   void GuessKeyClick();
+  // "About xordecode…": a box with the version, copyright and licence.
+  void AboutClick();
+  // A file named on the command line or dropped onto the window, taken as a
+  // name confirmed in the dialog: made absolute, its folder the current
+  // directory, Edit2 shows it; a missing file is accepted (the decode says
+  // so). Ignored (false) while a decode runs or a box is open.
+  bool OpenFile(const std::string& path);
+  // Whether a drop of paths (local files, in order) would be taken: the
+  // first is not a folder, and no decode runs and no box is open.
+  bool AcceptsDrop(const std::vector<std::string>& paths);
+  // A drop onto the window: the first path is opened (OpenFile) when
+  // AcceptsDrop; false when it is not taken.
+  bool DropFiles(const std::vector<std::string>& paths);
+
   // Whether "Guess key" can be chosen: once a file is chosen.
   static bool GuessKeyEnabled() { return !SourceFileName.empty(); }
 
@@ -111,6 +126,7 @@ class TForm1 {
 
  private:
   bool ChooseSourceFile();
+  void TakeSourceFile(std::string path);
   decoding::DecodeStatus DecodeSource(const std::string& keyText);
   void ShowSystemError(const std::string& message, const std::string& path);
 

@@ -6,6 +6,7 @@
 
 #include "platform/path_delimiters.h"
 #include "rules/path_text.h"
+#include "version.h"
 
 namespace form {
 
@@ -75,6 +76,11 @@ bool ProgressTiming::Due(std::int64_t nowMs) {
   if (nowMs < nextMs_) return false;
   nextMs_ = nowMs + kUpdateIntervalMs;
   return true;
+}
+
+std::string AboutText() {
+  return std::string("xordecode ") + XORDECODE_VERSION + "\nDecodes a file by XOR with a one-byte key.\n\n" +
+         XORDECODE_COPYRIGHT + "\nLicence: " + XORDECODE_LICENSE;
 }
 
 }  // namespace form

@@ -41,6 +41,19 @@ std::string GuessQuestionText(const std::vector<decoding::KeyCandidate>& ranking
 inline constexpr std::string_view kNothingToGuessText =
     "The file is empty: there is nothing to guess the key from. The key is left as it was.";
 
+// Tooltips of the key box, "..." and "Create File": where "Guess key" is,
+// and the shortcuts that no caption shows (Ctrl+O: "...", Ctrl+G: "Guess key").
+inline constexpr std::string_view kKeyBoxTip = "Hexadecimal key, for example 5A. Right-click: Guess key";
+inline constexpr std::string_view kChooseTip = "Choose the file to decode (Ctrl+O)";
+inline constexpr std::string_view kCreateFileTip = "Decode the chosen file into \"decode\" + its extension, beside it";
+
+// "About xordecode…": the entry in the key box's menu (and the Win32 system
+// menu), the box's caption, and its text: the version, copyright and licence
+// of the build (the same as the packages'), with nothing fetched.
+inline constexpr std::string_view kAboutMenuText = "About xordecode\u2026";
+inline constexpr std::string_view kAboutCaption = "About xordecode";
+std::string AboutText();
+
 // How close in time and place two mouse presses are to make a multi-click,
 // as the system defines it.
 struct DoubleClickLimits {

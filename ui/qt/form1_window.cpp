@@ -5,15 +5,22 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
+#include <QFile>
 #include <QMargins>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QStringList>
 #include <QStyleHints>
@@ -28,6 +35,12 @@ namespace {
 // frame is still unknown: a title bar and thin borders, generously.
 constexpr QMargins kFrameAllowance(8, 32, 8, 8);
 
+// Where the open dialog starts in the next run: ~/.config/xordecode/xordecode.conf.
+// Named explicitly: the application's name is the window's title, taken from
+// the executable's file name.
+constexpr char kSettingsName[] = "xordecode";
+constexpr char kLastFolderKey[] = "OpenDialog/lastFolder";
+
 QRect AvailableArea(const QWidget& w) {
   const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
   return screen ? screen->availableGeometry() : QRect();
@@ -41,6 +54,12 @@ Form1Window::Form1Window(QWidget* parent)
       form_(*this, QCoreApplication::applicationName().toStdString()),
       presses_(form_) {
   ui.setupUi(this);
+  // A label the form marks autoSize is as large as its caption in the font
+  // in use (which may be wider than the designed face), from its designed
+  // top-left corner.
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (label->property("autoSize").toBool()) label->adjustSize();
+  }
   presses_.SetCreateFileButton(ui.Button1);
   // A top-level widget's position is not applied by setupUi; the form keeps it
   // as a property so that all of the layout stays in Form1.ui. It goes where
@@ -52,12 +71,33 @@ Form1Window::Form1Window(QWidget* parent)
 
   // Any name may be confirmed, also one typed for a file that does not exist.
   OpenDialog1.setFileMode(QFileDialog::AnyFile);
+  // In the folder of the last run's file; where that is gone, in the current directory.
+  const QString lastFolder =
+      QSettings(kSettingsName, kSettingsName).value(kLastFolderKey).toString();
+  OpenDialog1.setDirectory(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::currentPath());
   OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
 
   // Queued, so that a command (which may open a dialog or run a long decode)
   // runs from the event loop once the button has finished handling the click.
   connect(ui.Button1, &QPushButton::clicked, this, [this] { form_.Click(&TForm1::Button1Click); }, Qt::QueuedConnection);
   connect(ui.Button2, &QPushButton::clicked, this, [this] { form_.Click(&TForm1::Button2Click); }, Qt::QueuedConnection);
+
+  // A file dropped anywhere on the window, the boxes included, is the
+  // window's: the boxes would take its name as text.
+  setAcceptDrops(true);
+  ui.Edit1->setAcceptDrops(false);
+  ui.Edit2->setAcceptDrops(false);
+
+  ui.Edit1->setToolTip(QString::fromUtf8(form::kKeyBoxTip.data(), form::kKeyBoxTip.size()));
+  ui.Button2->setToolTip(QString::fromUtf8(form::kChooseTip.data(), form::kChooseTip.size()));
+  ui.Button1->setToolTip(QString::fromUtf8(form::kCreateFileTip.data(), form::kCreateFileTip.size()));
+  // Shortcuts no caption shows, so that the layout stays as designed.
+  auto* choose = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+  choose->setObjectName(QStringLiteral("ChooseShortcut"));
+  connect(choose, &QShortcut::activated, this, [this] { form_.Click(&TForm1::Button2Click); }, Qt::QueuedConnection);
+  auto* guess = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+  guess->setObjectName(QStringLiteral("GuessKeyShortcut"));
+  connect(guess, &QShortcut::activated, this, [this] { form_.Click(&TForm1::GuessKeyClick); }, Qt::QueuedConnection);
 
   ui.Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ui.Edit1, &QLineEdit::customContextMenuRequested, this, &Form1Window::ShowKeyMenu);
@@ -75,10 +115,47 @@ void Form1Window::ShowKeyMenu(const QPoint& pos) {
   guess->setEnabled(TForm1::GuessKeyEnabled());
   // Queued like the buttons: the command runs once the menu has closed.
   connect(guess, &QAction::triggered, this, [this] { form_.Click(&TForm1::GuessKeyClick); }, Qt::QueuedConnection);
+  menu->addSeparator();
+  QAction* about = menu->addAction(QString::fromUtf8(form::kAboutMenuText.data(), form::kAboutMenuText.size()));
+  about->setObjectName(QStringLiteral("About"));
+  connect(about, &QAction::triggered, this, [this] { form_.Click(&TForm1::AboutClick); }, Qt::QueuedConnection);
   menu->popup(ui.Edit1->mapToGlobal(pos));
 }
 
 Form1Window::~Form1Window() = default;
+
+std::vector<std::string> Form1Window::DraggedFiles(const QMimeData* mime) {
+  std::vector<std::string> files;
+  if (!mime || !mime->hasUrls()) return files;
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) return {};
+    files.push_back(QFile::encodeName(QDir::toNativeSeparators(url.toLocalFile())).toStdString());
+  }
+  return files;
+}
+
+void Form1Window::dragEnterEvent(QDragEnterEvent* event) {
+  if (form_.AcceptsDrop(DraggedFiles(event->mimeData())))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void Form1Window::dragMoveEvent(QDragMoveEvent* event) {
+  if (form_.AcceptsDrop(DraggedFiles(event->mimeData())))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void Form1Window::dropEvent(QDropEvent* event) {
+  if (form_.DropFiles(DraggedFiles(event->mimeData()))) {
+    event->acceptProposedAction();
+    activateWindow();
+  } else {
+    event->ignore();
+  }
+}
 
 bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
   // A typed folder path + Enter keeps the dialog open, in that folder, with
@@ -146,7 +223,15 @@ std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& ini
   return QDir::toNativeSeparators(chosen.first()).toStdString();
 }
 
-void Form1Window::SetCurrentFolder(const std::string& folder) { QDir::setCurrent(QString::fromStdString(folder)); }
+void Form1Window::SetCurrentFolder(const std::string& folder) {
+  const QString path = QString::fromStdString(folder);
+  QDir::setCurrent(path);
+  // The chosen file's folder, for the dialog of the next run; written now,
+  // as a window ended by a signal or a logout writes nothing later.
+  QSettings settings(kSettingsName, kSettingsName);
+  settings.setValue(kLastFolderKey, QDir(path).absolutePath());
+  settings.sync();
+}
 
 void Form1Window::SetPathText(const std::string& text) { ui.Edit2->setText(QString::fromStdString(text)); }
 

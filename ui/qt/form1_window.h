@@ -10,12 +10,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/form/Unit1.h"
 #include "ui/qt/press_guard.h"
 #include "ui_Form1.h"
 
 class DecodeProgress;
+class QMimeData;
 
 class Form1Window : public QWidget, public TFormView {
   Q_OBJECT
@@ -46,11 +48,17 @@ class Form1Window : public QWidget, public TFormView {
  protected:
   // During a decode the close box cancels it; the form closes the window once it has stopped.
   void closeEvent(QCloseEvent* event) override;
+  // A dragged local file is taken as the form allows (TForm1::AcceptsDrop).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   // While the open dialog runs: Enter on a typed folder path (see the .cpp).
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The key box's menu: the line edit's own entries and "Guess key".
+  // The local files a drag carries, in order; empty when any is not local.
+  static std::vector<std::string> DraggedFiles(const QMimeData* mime);
+  // The key box's menu: the line edit's own entries, "Guess key" and About.
   void ShowKeyMenu(const QPoint& pos);
   // Closes the open dialog's name completion popups.
   void HideCompleterPopups();

@@ -4,7 +4,8 @@
 
 Form1.ui stays the one source of the window's layout: this script turns it
 into a C++ header with the caption, font, client size, position and every
-control's pixel rectangle, text, tab stop and read-only flag.
+control's pixel rectangle (at 96 DPI), text, tab stop, read-only flag and
+whether it sizes itself to its text from its top-left corner (autoSize).
     python3 form_layout.py Form1.ui form1_layout.h
 """
 import sys
@@ -75,9 +76,10 @@ def main(source, target):
         "  const wchar_t* name;",
         "  const wchar_t* windowClass;",
         "  const wchar_t* text;",
-        "  int left, top, width, height;  // pixels in the client area",
+        "  int left, top, width, height;  // pixels in the client area at 96 DPI",
         "  bool tabStop;",
         "  bool readOnly;",
+        "  bool autoSize;  // width and height follow the text, from left, top",
         "};",
         "",
         "inline constexpr const wchar_t* kCaption = %s;" % wide_literal(text_of(form, "windowTitle")),
@@ -97,9 +99,12 @@ def main(source, target):
         x, y, cx, cy = rect(w)
         read_only = prop(w, "readOnly")
         read_only = read_only is not None and read_only.find("bool").text == "true"
-        lines.append("    {%d, %s, L\"%s\", %s, %d, %d, %d, %d, %s, %s}," % (
+        auto_size = prop(w, "autoSize")
+        auto_size = auto_size is not None and auto_size.find("bool").text == "true"
+        lines.append("    {%d, %s, L\"%s\", %s, %d, %d, %d, %d, %s, %s, %s}," % (
             ids[name], wide_literal(name), WINDOW_CLASSES[cls], wide_literal(text_of(w, "text")),
-            x, y, cx, cy, "true" if name in tab_order else "false", "true" if read_only else "false"))
+            x, y, cx, cy, "true" if name in tab_order else "false", "true" if read_only else "false",
+            "true" if auto_size else "false"))
     lines += ["};", "", "}  // namespace form1_layout", ""]
     with open(target, "w", encoding="ascii", newline="\n") as f:
         f.write("\n".join(lines))

@@ -3,8 +3,11 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 #include <windowsx.h>
 
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/win32_text.h"
@@ -23,7 +26,9 @@ constexpr int kProgressWidth = 320, kProgressHeight = 96;
 constexpr int kProgressLabelId = 201, kProgressBarId = 202;
 
 // The key box's menu entries.
-enum KeyMenuCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kGuessKey };
+enum KeyMenuCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kGuessKey, kAbout };
+// "About xordecode…" in the system menu: below SC_SIZE's range, low four bits clear.
+constexpr UINT kSystemMenuAbout = 0x0010;
 constexpr UINT_PTR kKeyBoxSubclassId = 1;
 constexpr UINT_PTR kOpenDialogSubclassId = 2;
 
@@ -51,6 +56,14 @@ std::string ApplicationTitleOfThisProgram() {
     return Narrow(wide);
   };
   return form::ApplicationTitle(Narrow(std::wstring_view(path.data(), path.size())), lower);
+}
+
+// "About xordecode…" with B underlined, in both menus: A is "Select All"'s
+// in the key box's menu, and Wine's "About Wine" in the system menu.
+std::wstring AboutMenuText() {
+  std::wstring text = Widen(form::kAboutMenuText);
+  text.insert(1, L"&");
+  return text;
 }
 
 std::wstring WindowText(HWND hwnd) {
@@ -103,12 +116,52 @@ bool IsRelease(UINT message) {
   }
 }
 
-// Outer rectangle for a client area of width x height at (left, top).
-RECT OuterRect(int left, int top, int width, int height, DWORD style, DWORD exStyle) {
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+// A user32 function of newer Windows (10 1607) looked up at run time, so the
+// program still starts where it is missing; nullptr there.
+template <typename Function>
+Function NewerUser32Function(const char* name) {
+  const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name);
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// The DPI the window is shown at: its monitor's for a per-monitor-aware
+// program, else the system's.
+UINT DpiOf(HWND hwnd) {
+  static const auto getDpiForWindow = NewerUser32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  if (getDpiForWindow && hwnd) {
+    if (const UINT dpi = getDpiForWindow(hwnd)) return dpi;
+  }
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+// Outer rectangle for a client area of width x height at (left, top), with
+// the frame the system draws at dpi.
+RECT OuterRect(int left, int top, int width, int height, DWORD style, DWORD exStyle, UINT dpi) {
+  static const auto adjustForDpi =
+      NewerUser32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
   RECT rect{left, top, left + width, top + height};
-  ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+  if (!adjustForDpi || !adjustForDpi(&rect, style, FALSE, exStyle, dpi))
+    ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
   ::OffsetRect(&rect, left - rect.left, top - rect.top);
   return rect;
+}
+
+// The extent of text in font, as a static control draws it.
+SIZE TextExtent(HWND control, HFONT font, std::wstring_view text) {
+  SIZE size{};
+  HDC dc = ::GetDC(control);
+  const HGDIOBJ old = ::SelectObject(dc, font);
+  ::GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  return size;
 }
 
 }  // namespace
@@ -142,22 +195,53 @@ bool Form1Window::RegisterClasses() {
 bool Form1Window::Create(int showCommand) {
   if (!RegisterClasses()) return false;
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  // The form fixes the client area; the frame around it is the system's.
-  const RECT outer = OuterRect(form1_layout::kLeft, form1_layout::kTop, form1_layout::kClientWidth,
-                               form1_layout::kClientHeight, style, 0);
+  // The form fixes the client area (in pixels at 96 DPI, scaled to the
+  // screen's); the frame around it is the system's. Its place is not scaled.
+  dpi_ = DpiOf(nullptr);
+  const RECT outer = OuterRect(form1_layout::kLeft, form1_layout::kTop, Scaled(form1_layout::kClientWidth),
+                               Scaled(form1_layout::kClientHeight), style, 0, dpi_);
   hwnd_ = ::CreateWindowExW(0, kClassName, form1_layout::kCaption, style, outer.left, outer.top,
                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance_, this);
   if (!hwnd_) return false;
 
-  HDC screen = ::GetDC(nullptr);
-  const int height = -::MulDiv(form1_layout::kFontPoints, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ::ReleaseDC(nullptr, screen);
-  font_ = ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, form1_layout::kFontFamily);
   CreateControls();
+  // On a monitor of another DPI than the system's, the window's own.
+  if (const UINT dpi = DpiOf(hwnd_); dpi != dpi_) {
+    const RECT at = WindowRect(hwnd_);
+    const RECT resized = OuterRect(at.left, at.top, ::MulDiv(form1_layout::kClientWidth, static_cast<int>(dpi), 96),
+                                   ::MulDiv(form1_layout::kClientHeight, static_cast<int>(dpi), 96), style, 0, dpi);
+    ApplyDpi(dpi, resized);
+  }
 
   gWindow = this;
   messageHook_ = ::SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, ::GetCurrentThreadId());
+
+  // Tooltips: where "Guess key" is, and the shortcuts no caption shows.
+  tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_,
+                               nullptr);
+  const std::pair<int, std::string_view> tips[] = {{form1_layout::kEdit1Id, form::kKeyBoxTip},
+                                                   {form1_layout::kButton2Id, form::kChooseTip},
+                                                   {form1_layout::kButton1Id, form::kCreateFileTip}};
+  for (const auto& [id, tip] : tips) {
+    std::wstring text = Widen(tip);  // copied by the tooltip
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(id));
+    tool.lpszText = text.data();
+    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+
+  // "About xordecode…" also where a Windows user looks for it: the system menu.
+  if (HMENU system = ::GetSystemMenu(hwnd_, FALSE)) {
+    ::AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(system, MF_STRING, kSystemMenuAbout, AboutMenuText().c_str());
+  }
+
+  // Files dropped anywhere on the window, the boxes included, come here.
+  ::DragAcceptFiles(hwnd_, TRUE);
 
   focus_ = Control(form1_layout::kEdit1Id);
   ::SetWindowSubclass(focus_, &KeyBoxProc, kKeyBoxSubclassId, reinterpret_cast<DWORD_PTR>(this));
@@ -165,6 +249,41 @@ bool Form1Window::Create(int showCommand) {
   ::UpdateWindow(hwnd_);
   ::SetFocus(focus_);
   return true;
+}
+
+int Form1Window::Scaled(int pixels) const { return ::MulDiv(pixels, static_cast<int>(dpi_), 96); }
+
+void Form1Window::LayOutControls() {
+  // The form's font at this DPI: drawn at its size, not stretched.
+  HFONT old = font_;
+  font_ = ::CreateFontW(-::MulDiv(form1_layout::kFontPoints, static_cast<int>(dpi_), 72), 0, 0, 0, FW_NORMAL, FALSE,
+                        FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, form1_layout::kFontFamily);
+  for (const form1_layout::Control& c : form1_layout::kControls) {
+    HWND control = Control(c.id);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    int width = Scaled(c.width), height = Scaled(c.height);
+    if (c.autoSize) {
+      // As the designed label: as large as its caption in the font in use
+      // (another face than the designed one may be wider), from its top-left corner.
+      const SIZE text = TextExtent(control, font_, c.text);
+      width = text.cx;
+      height = text.cy;
+    }
+    ::SetWindowPos(control, nullptr, Scaled(c.left), Scaled(c.top), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (progress_) {
+    for (HWND child = ::GetWindow(progress_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+      ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  }
+  if (old) ::DeleteObject(old);
+}
+
+void Form1Window::ApplyDpi(UINT dpi, const RECT& outer) {
+  dpi_ = dpi;
+  ::SetWindowPos(hwnd_, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  LayOutControls();
 }
 
 void Form1Window::CreateControls() {
@@ -180,13 +299,26 @@ void Form1Window::CreateControls() {
     } else {
       style |= SS_LEFT | SS_NOPREFIX;
     }
-    HWND control = ::CreateWindowExW(exStyle, c.windowClass, c.text, style, c.left, c.top, c.width, c.height, hwnd_,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    ::CreateWindowExW(exStyle, c.windowClass, c.text, style, 0, 0, 0, 0, hwnd_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
   }
+  LayOutControls();
 }
 
 bool Form1Window::PreTranslate(MSG& msg) {
+  // Ctrl+O is "...", Ctrl+G "Guess key", anywhere in the window.
+  if (msg.message == WM_KEYDOWN && hwnd_ && !progress_ && msg.hwnd && ::GetAncestor(msg.hwnd, GA_ROOT) == hwnd_ &&
+      (::GetKeyState(VK_CONTROL) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000) &&
+      !(::GetKeyState(VK_SHIFT) & 0x8000)) {
+    if (msg.wParam == 'O') {
+      form_.Click(&TForm1::Button2Click);
+      return true;
+    }
+    if (msg.wParam == 'G') {
+      form_.Click(&TForm1::GuessKeyClick);
+      return true;
+    }
+  }
   // Tab and Escape move through the controls as in a dialog.
   if (progress_ && ::IsDialogMessageW(progress_, &msg)) return true;
   return hwnd_ && ::IsDialogMessageW(hwnd_, &msg);
@@ -302,12 +434,38 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       break;
     case WM_GETMINMAXINFO: {
       // The designed client area is the smallest: less would hide the key box and the buttons.
-      const RECT outer = OuterRect(0, 0, form1_layout::kClientWidth, form1_layout::kClientHeight,
+      const RECT outer = OuterRect(0, 0, Scaled(form1_layout::kClientWidth), Scaled(form1_layout::kClientHeight),
                                    static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)),
-                                   static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+                                   static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), dpi_);
       reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
       return 0;
     }
+    case WM_DROPFILES: {
+      // The dropped names in order; the form takes the first, unless it is a
+      // folder or a decode or box is busy.
+      const auto drop = reinterpret_cast<HDROP>(wParam);
+      std::vector<std::string> files;
+      const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+        files.push_back(Narrow(name));
+      }
+      ::DragFinish(drop);
+      if (form_.DropFiles(files)) ::SetForegroundWindow(hwnd);
+      return 0;
+    }
+    case WM_DPICHANGED:
+      // Moved to a monitor of another DPI (or its scale changed): the size
+      // the system suggests, and the layout and font at the new DPI.
+      ApplyDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == kSystemMenuAbout) {
+        form_.Click(&TForm1::AboutClick);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       if (form_.CloseQuery()) ::DestroyWindow(hwnd);
       return 0;  // during a decode: cancelled, the form closes the window once it stops
@@ -357,6 +515,8 @@ void Form1Window::ShowKeyMenu(HWND edit, LPARAM where) {
   item(kSelectAll, L"Select &All", ::GetWindowTextLengthW(edit) > 0);
   separator();
   item(kGuessKey, L"&Guess key", TForm1::GuessKeyEnabled());
+  separator();
+  item(kAbout, AboutMenuText().c_str(), true);
 
   // From the keyboard (Shift+F10, the menu key) the menu opens below the box.
   POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
@@ -376,6 +536,7 @@ void Form1Window::ShowKeyMenu(HWND edit, LPARAM where) {
     case kDelete: ::SendMessageW(edit, WM_CLEAR, 0, 0); break;
     case kSelectAll: ::SendMessageW(edit, EM_SETSEL, 0, -1); break;
     case kGuessKey: form_.Click(&TForm1::GuessKeyClick); break;
+    case kAbout: form_.Click(&TForm1::AboutClick); break;
     default: break;  // dismissed
   }
 }
@@ -518,16 +679,18 @@ void Form1Window::ShowProgress(const std::string& label) {
   const DWORD exStyle = WS_EX_DLGMODALFRAME;
   // Beside the window, so that its caption buttons (close cancels the decode,
   // minimize) stay in reach.
-  const RECT size = OuterRect(0, 0, kProgressWidth, kProgressHeight, style, exStyle);
+  const RECT size = OuterRect(0, 0, Scaled(kProgressWidth), Scaled(kProgressHeight), style, exStyle, dpi_);
   const form::Point corner = form::PlaceBeside(size.right - size.left, size.bottom - size.top,
                                                ToForm(WindowRect(hwnd_)), ToForm(WorkArea()));
-  const RECT outer = OuterRect(corner.x, corner.y, kProgressWidth, kProgressHeight, style, exStyle);
+  const RECT outer = OuterRect(corner.x, corner.y, Scaled(kProgressWidth), Scaled(kProgressHeight), style, exStyle,
+                               dpi_);
   progress_ = ::CreateWindowExW(exStyle, kProgressClassName, form1_layout::kCaption, style, outer.left, outer.top,
                                 outer.right - outer.left, outer.bottom - outer.top, hwnd_, nullptr, instance_, this);
   if (!progress_) return;  // the decode goes on without a progress window
 
   auto child = [&](const wchar_t* cls, const wchar_t* text, DWORD childStyle, int id, int x, int y, int w, int h) {
-    HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | childStyle, x, y, w, h, progress_,
+    HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | childStyle, Scaled(x), Scaled(y),
+                                     Scaled(w), Scaled(h), progress_,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return control;

@@ -33,6 +33,8 @@ class Form1Window final : public TFormView {
   // Handles a message for the window or its dialogs' keyboard navigation;
   // true when msg has been dealt with.
   bool PreTranslate(MSG& msg);
+  // The form's commands (a file from the command line: TForm1::OpenFile).
+  TForm1& Form() { return form_; }
 
   // TFormView
   std::optional<std::string> ExecuteOpenDialog(const std::string& initialName) override;
@@ -76,12 +78,22 @@ class Form1Window final : public TFormView {
   // The screen's area without task bars, where the window is.
   RECT WorkArea() const;
   bool RegisterClasses();
+  // The controls of the form, laid out by LayOutControls.
   void CreateControls();
+  // Pixels at 96 DPI in pixels at the window's DPI.
+  int Scaled(int pixels) const;
+  // The form's font at the window's DPI, and every control at its scaled
+  // place (a label sized to its caption).
+  void LayOutControls();
+  // The window at a new DPI: its frame at outer, the controls laid out anew.
+  void ApplyDpi(UINT dpi, const RECT& outer);
   HWND Control(int id) const { return ::GetDlgItem(hwnd_, id); }
 
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
+  UINT dpi_ = 96;  // the window's DPI; the form is designed at 96
+  HWND tooltip_ = nullptr;  // the tooltips of the key box and the buttons
   HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
   int modalWindows_ = 0;
   HHOOK messageHook_ = nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Start-up and shutdown of the Win32 window: one window, the message loop,
-// exit code 0 once the window is closed. Command-line arguments are not read.
+// exit code 0 once the window is closed. A file named on the command line (a
+// drop on the .exe, "Open with", "Send to") is taken as one chosen in the
+// dialog; further arguments are ignored.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -8,7 +10,9 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
+#include "platform/win32_text.h"
 #include "ui/win32/form1_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -18,6 +22,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 
   Form1Window Form1(instance);
   if (!Form1.Create(showCommand)) return 1;
+  // From the wide command line: any name, whatever the ANSI code page.
+  int count = 0;
+  if (wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    if (count > 1) Form1.Form().OpenFile(decoding::win32::Narrow(args[1]));
+    ::LocalFree(args);
+  }
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (Form1.PreTranslate(msg)) continue;

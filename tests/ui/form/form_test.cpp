@@ -355,6 +355,25 @@ TEST_F(FormTest, GuessKeyIsEnabledOnlyOnceAFileIsChosenAndDoesNothingBefore) {
   EXPECT_TRUE(TForm1::GuessKeyEnabled());
 }
 
+// "About xordecode…": one box with the build's version, copyright and
+// licence, before and after a file is chosen; the choice stays.
+TEST_F(FormTest, AboutShowsTheVersionCopyrightAndLicence) {
+  for (const bool chosen : {false, true}) {
+    if (chosen) ChooseNewSource("dump.bin", "abc");
+    const std::string source = SourceFileName;
+    view_.infoBoxes.clear();
+    form_.Click(&TForm1::AboutClick);
+    ASSERT_EQ(view_.infoBoxes.size(), 1u);
+    EXPECT_EQ(view_.infoBoxes[0].caption, "About xordecode");
+    const std::string& text = view_.infoBoxes[0].text;
+    EXPECT_EQ(text.rfind("xordecode " XORDECODE_PROJECT_VERSION "\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nCopyright (c) 2026 The xordecode authors\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLicence: MIT License"), std::string::npos) << text;
+    EXPECT_TRUE(view_.questions.empty() && view_.boxes.empty());
+    EXPECT_EQ(SourceFileName, source);
+  }
+}
+
 // A guess that is not sure replaces the typed key only after a Yes; with
 // nothing to go by the key stays and a box says why.
 struct UnsureGuessCase {
@@ -503,6 +522,64 @@ TEST_F(FormTest, DropPressUsesTheSystemsLimitsAsTheyAreNow) {
   EXPECT_FALSE(form_.DropPress({1300, 10, 40}, kCreate));  // a slow double-click of this system is two clicks
   view_.doubleClick = {900, 2, 2};
   EXPECT_TRUE(form_.DropPress({2000, 10, 40}, kCreate));
+}
+
+// A file named on the command line or dropped onto the window is taken as a
+// name confirmed in the dialog: made absolute against the current directory,
+// its folder the current one; "Create File" then decodes it.
+TEST_F(FormTest, FileFromTheCommandLineOrADropIsTakenAsAConfirmedOne) {
+  const std::string data = testsupport::RandomBytes(3000);
+  WriteBytes(InSource("dump.bin"), data);
+  WriteBytes(InSource("other.bin"), data);
+  struct Case {
+    std::string what;
+    std::vector<std::string> paths;  // one: the command line; several: a drop
+    bool taken;
+    std::string expected;  // SourceFileName afterwards
+  };
+  const std::string relative = (fs::path("..") / "src" / "dump.bin").string();
+#ifdef _WIN32
+  // Windows resolves ".." in the text (GetFullPathNameW), as its dialog does.
+  const std::string absolute = (startDir() / relative).lexically_normal().string();
+#else
+  // POSIX keeps it: "start" may be a link, and ".." is then taken from its target.
+  const std::string absolute = (startDir() / relative).string();
+#endif
+  const std::vector<Case> cases = {
+      {"relative name", {relative}, true, absolute},
+      {"missing file, accepted as a typed name", {InSource("gone.bin").string()}, true, InSource("gone.bin").string()},
+      {"drop of several: the first", {InSource("other.bin").string(), InSource("dump.bin").string()}, true,
+       InSource("other.bin").string()},
+      {"drop of a folder", {sourceDir().string(), InSource("dump.bin").string()}, false, ""},
+      {"empty drop", {}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SourceFileName.clear();
+    cwd_.emplace(startDir());
+    view_.pathTexts.clear();
+    view_.folders.clear();
+    const bool taken = c.paths.size() == 1 ? form_.OpenFile(c.paths.front()) : form_.DropFiles(c.paths);
+    EXPECT_EQ(taken, c.taken) << c.what;
+    EXPECT_EQ(SourceFileName, c.expected) << c.what;
+    EXPECT_EQ(view_.pathTexts, c.taken ? std::vector<std::string>{c.expected} : std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(view_.folders, c.taken ? std::vector<std::string>{fs::path(c.expected).parent_path().string()}
+                                     : std::vector<std::string>{})
+        << c.what;
+  }
+  // The command-line file is decoded by the first "Create File", no dialog.
+  SourceFileName.clear();
+  ASSERT_TRUE(form_.OpenFile(InSource("dump.bin").string()));
+  form_.Click(&TForm1::Button1Click);
+  EXPECT_TRUE(view_.dialogsOpenedWith.empty());
+  EXPECT_EQ(ReadBytes(InSource("decode.bin")), Xored(data, 0x5A));
+  // What a drag may offer: a file, not a folder; nothing while a box is open.
+  EXPECT_TRUE(form_.AcceptsDrop({InSource("other.bin").string()}));
+  EXPECT_FALSE(form_.AcceptsDrop({sourceDir().string()}));
+  view_.modalWindowOpen = true;
+  EXPECT_FALSE(form_.AcceptsDrop({InSource("other.bin").string()}));
+  EXPECT_FALSE(form_.OpenFile(InSource("other.bin").string()));
+  EXPECT_FALSE(form_.DropFiles({InSource("other.bin").string()}));
+  EXPECT_EQ(SourceFileName, InSource("dump.bin").string());
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <QtTest>
 #include <QXmlStreamReader>
 
@@ -269,7 +271,13 @@ class Form1Test : public QObject {
     auto* widget = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
-    QCOMPARE(widget->geometry(), geometry);
+    if (widget->property("autoSize").toBool()) {
+      // Sized to its caption in the font in use, from the designed corner.
+      QCOMPARE(widget->pos(), geometry.topLeft());
+      QCOMPARE(widget->size(), widget->sizeHint());
+    } else {
+      QCOMPARE(widget->geometry(), geometry);
+    }
     for (auto property = properties.cbegin(); property != properties.cend(); ++property)
       QVERIFY2(widget->property(qPrintable(property.key())) == property.value(),
                qPrintable(property.key() + ": " + widget->property(qPrintable(property.key())).toString() +
@@ -287,6 +295,30 @@ class Form1Test : public QObject {
                             .arg(needed)
                             .arg(label->contentsRect().width())
                             .arg(QFontInfo(label->font()).family())));
+  }
+
+  // Where a wider face stands in for the designed one, Label1 grows to its
+  // whole caption from its designed corner.
+  void labelGrowsToItsCaptionUnderAWiderFace() {
+    const QStringList designed = QFont::substitutes(QStringLiteral("MS Sans Serif"));
+    QFont::removeSubstitutions(QStringLiteral("MS Sans Serif"));
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+    int needed = 0;
+    QRect shown;
+    {
+      Form1Window form;
+      const bool shownOk = Show(form);
+      auto* label = form.findChild<QLabel*>(QStringLiteral("Label1"));
+      if (shownOk && label) {
+        needed = label->fontMetrics().horizontalAdvance(label->text());
+        shown = label->geometry();
+      }
+    }
+    QFont::removeSubstitutions(QStringLiteral("MS Sans Serif"));
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), designed);
+    QVERIFY2(needed > 92, qPrintable(QStringLiteral("the stand-in face needs only %1 px").arg(needed)));
+    QCOMPARE(shown.topLeft(), QPoint(37, 37));
+    QVERIFY2(shown.width() >= needed, qPrintable(QStringLiteral("%1 px wide, %2 needed").arg(shown.width()).arg(needed)));
   }
 
   void tabMovesThroughKeyCreateFilePathAndChooseButtons() {
@@ -473,6 +505,31 @@ class Form1Test : public QObject {
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }
 
+  // "About xordecode…", the key box menu's last entry: a box over the window
+  // with the version, copyright and licence.
+  void keyMenuAboutShowsVersionCopyrightAndLicence() {
+    Form1Window form;
+    QVERIFY(Show(form));
+    QMenu* menu = OpenKeyMenu(form);
+    QVERIFY(menu);
+    QAction* about = menu->findChild<QAction*>(QStringLiteral("About"));
+    QVERIFY(about && about->isEnabled());
+    QCOMPARE(about->text(), QStringLiteral("About xordecode\u2026"));
+    QCOMPARE(menu->actions().last(), about);
+    ModalResponder responder;
+    ShownBox box;
+    responder.Expect(AnswerBox(&box));
+    about->trigger();
+    menu->close();
+    QTRY_COMPARE(responder.Pending(), 0);
+    QCOMPARE(box.title, QStringLiteral("About xordecode"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QVERIFY2(box.text.startsWith(QStringLiteral("xordecode " XORDECODE_PROJECT_VERSION "\n")) &&
+                 box.text.contains(QStringLiteral("\nCopyright (c) 2026 The xordecode authors\nLicence: MIT License")),
+             qPrintable(box.text));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
   void unusableSourceShowsCreateFileErrorAndWindowStaysUsable_data() {
     QTest::addColumn<SourceFault>("fault");
     QTest::addColumn<std::errc>("error");
@@ -653,6 +710,80 @@ class Form1Test : public QObject {
     QCOMPARE(Entries(dir.path()), (QStringList{"decode.bin", "large.bin"}));
     QVERIFY(!form.findChild<QProgressDialog*>());
     QCOMPARE(form.isVisible(), !byClosingWindow);
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  // A drag carrying local files, over a control or the window itself: the
+  // first file is taken as a chosen one; a folder or a remote URL is
+  // refused (the drag is not accepted) and nothing changes.
+  void droppedFileIsTakenAndFoldersAndRemoteUrlsAreRefused() {
+    const QByteArray data = SampleBytes();
+    QVERIFY(WriteFile(InSource("dropped.bin"), data));
+    QVERIFY(WriteFile(InSource("second.bin"), data));
+    Form1Window form;
+    QVERIFY(Show(form));
+    struct Row {
+      const char* what;
+      QList<QUrl> urls;
+      const char* over;  // the control under the pointer
+      bool accepted;
+    };
+    const QUrl folder = QUrl::fromLocalFile(Canonical(sourceDir_->path()));
+    const QList<Row> rows = {
+        {"folder", {folder}, "Edit2", false},
+        {"remote URL", {QUrl(QStringLiteral("https://example.org/a.bin"))}, "Edit1", false},
+        {"file then another, over the key box", {QUrl::fromLocalFile(InSource("dropped.bin")),
+                                                  QUrl::fromLocalFile(InSource("second.bin"))}, "Edit1", true},
+        {"folder after a file was taken", {folder}, "Button1", false},
+    };
+    QString shown;  // what the path box should show
+    for (const Row& row : rows) {
+      QMimeData mime;
+      mime.setUrls(row.urls);
+      QWidget* over = form.findChild<QWidget*>(row.over);
+      const QPoint at = over->rect().center();
+      QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(over, &enter);
+      QVERIFY2(enter.isAccepted() == row.accepted, row.what);
+      if (enter.isAccepted()) {
+        QDropEvent drop(QPointF(over->mapTo(&form, at)), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QVERIFY2(drop.isAccepted(), row.what);
+      }
+      if (row.accepted) shown = QDir::toNativeSeparators(InSource("dropped.bin"));
+      QVERIFY2(Edit(form, "Edit2")->text() == shown, row.what);
+      QCOMPARE(Edit(form, "Edit1")->text(), QStringLiteral("5A"));
+    }
+    // The dropped file is the chosen one: its folder is current, and
+    // "Create File" decodes it without a dialog.
+    QCOMPARE(Canonical(QDir::currentPath()), Canonical(sourceDir_->path()));
+    Click(form, "Button1");
+    QCOMPARE(ReadFile(InSource("decode.bin")), Xored(data, 0x5A));
+  }
+
+  // Where "Guess key" is, and the shortcuts no caption shows: tooltips on
+  // the key box and both buttons; Ctrl+O runs "...", Ctrl+G "Guess key",
+  // from any control; the captions stay as designed.
+  void tooltipsAndShortcutsMakeTheCommandsDiscoverable() {
+    QVERIFY(WriteFile(InSource("text.bin"), Xored(QByteArray(testsupport::fixturebytes::EnglishText().c_str()), 0x3C)));
+    Form1Window form;
+    QVERIFY(Show(form));
+    QCOMPARE(Edit(form, "Edit1")->toolTip(), QStringLiteral("Hexadecimal key, for example 5A. Right-click: Guess key"));
+    QVERIFY(Button(form, "Button2")->toolTip().contains(QStringLiteral("Ctrl+O")));
+    QVERIFY(!Button(form, "Button1")->toolTip().isEmpty());
+    QCOMPARE(Button(form, "Button2")->text(), QStringLiteral("..."));
+    QCOMPARE(Button(form, "Button1")->text(), QStringLiteral("Create File"));
+
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("text.bin")));
+    QTest::keyClick(Button(form, "Button1"), Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(responder.Pending(), 0);
+    QCOMPARE(Edit(form, "Edit2")->text(), QDir::toNativeSeparators(InSource("text.bin")));
+
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Edit(form, "Edit1")->setFocus();
+    QTest::keyClick(Edit(form, "Edit1"), Qt::Key_G, Qt::ControlModifier);
+    QTRY_COMPARE(Edit(form, "Edit1")->text(), QStringLiteral("3C"));
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }
 };

@@ -203,8 +203,8 @@ def xor(data, key):
 class Program:
     """One run of the window, in its own folder."""
 
-    def __init__(self, exe, folder, env=None):
-        self.exe, self.env = exe, env
+    def __init__(self, exe, folder, env=None, args=()):
+        self.exe, self.env, self.args = exe, env, list(args)
         self.folder = folder
         self.scale = float((env or {}).get("QT_SCALE_FACTOR", 1))
         # Kept in a file: a pipe nobody reads could fill up and stop the program.
@@ -213,7 +213,7 @@ class Program:
 
     def start(self):
         """Starts the program (again) and waits for its window."""
-        self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=dict(ENV, **(self.env or {})),
+        self.proc = subprocess.Popen([self.exe, *self.args], cwd=self.folder, env=dict(ENV, **(self.env or {})),
                                      stdout=self.log, stderr=subprocess.STDOUT)
         self.win = poll("the main window", lambda: self._main_window())
         # The window manager maps the frame after the client; wait for both.
@@ -721,12 +721,86 @@ def typed_folder_path_leaves_no_popup(p):
     wait_file(os.path.join(sub, "decode.bin"), xor(read(os.path.join(sub, "file4.bin")), KEY))
 
 
+def file_on_the_command_line(p):
+    """A file named on the command line (a desktop entry's %f), relative and
+    with a Cyrillic name, is taken as a chosen one: the first "Create File"
+    decodes it beside it, without a dialog; further arguments are ignored."""
+    p.stop()
+    sub = os.path.join(p.folder, "sub")
+    os.makedirs(sub)
+    data = sample(5000, 3)
+    write(os.path.join(sub, "Проба файл.dat"), data)
+    q = Program(p.exe, p.folder, args=[os.path.join("sub", "Проба файл.dat"), "ignored.bin"])
+    try:
+        q.click(CREATE_FILE)
+        wait_file(os.path.join(sub, "decode.dat"), xor(data, KEY))
+        if windows(DIALOG_TITLE, q.proc.pid):
+            raise Failure("a dialog opened for a file from the command line")
+        if [n for n in os.listdir(p.folder) if n.startswith("decode")]:
+            raise Failure("the output is not beside the command-line file")
+    finally:
+        q.stop()
+
+
+def shortcuts_choose_and_guess(p):
+    """Ctrl+O opens the dialog as "..." does; Ctrl+G guesses the key as the
+    key box's "Guess key" does: Create File then decodes with the guess."""
+    plain = b"The quick brown fox jumps over the lazy dog. " * 40
+    write(os.path.join(p.folder, "text.bin"), xor(plain, 0x3C))
+    p.keys("ctrl+o")
+    p.choose_by_typing(os.path.join(p.folder, "text.bin"))
+    p.keys("ctrl+g")
+    p.sync()
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(p.folder, "decode.bin"), plain)
+
+
+def about_from_the_key_menu(p):
+    """The key box's menu ends with "About xordecode…": Up from the menu's
+    top reaches it; its box opens over the window and Escape closes it."""
+    p.click(KEY_BOX)
+    before = set(process_windows(p.proc.pid))
+    p.keys("shift+F10")
+    poll("the key box's menu", lambda: set(process_windows(p.proc.pid)) - before)
+    p.keys("Up", "Return")
+    check_over_window(p, poll("the About box", lambda: windows("About xordecode", p.proc.pid))[0])
+    p.keys("Escape")
+    poll("the About box to close", lambda: not windows("About xordecode", p.proc.pid))
+
+
+def dialog_remembers_its_folder_across_runs(p):
+    """The open dialog of the next run starts in the folder of the file chosen
+    last (a bare name typed there is found in it); once that folder is gone,
+    in the current directory."""
+    remembered, elsewhere = os.path.join(p.folder, "remembered"), os.path.join(p.folder, "elsewhere")
+    os.makedirs(remembered)
+    os.makedirs(elsewhere)
+    write(os.path.join(remembered, "first.bin"), sample(3000, 5))
+    second, third = sample(4000, 6), sample(5000, 7)
+    write(os.path.join(remembered, "second.bin"), second)
+    write(os.path.join(elsewhere, "third.bin"), third)
+    p.click(CHOOSE)
+    p.choose_by_typing(os.path.join(remembered, "first.bin"))
+    p.stop()
+    for bare, expected_folder, data in (("second.bin", remembered, second), ("third.bin", elsewhere, third)):
+        q = Program(p.exe, elsewhere)
+        try:
+            q.click(CHOOSE)
+            q.choose_by_typing(bare)
+            q.click(CREATE_FILE)
+            wait_file(os.path.join(expected_folder, "decode.bin"), xor(data, KEY))
+        finally:
+            q.stop()
+        shutil.rmtree(remembered, ignore_errors=True)  # the next run finds the folder gone
+
+
 SCENARIOS = [start_up, typed_path_then_one_click, stray_clicks_choose_nothing,
              stray_clicks_where_dialog_must_cover_window, inside_screen_at_high_scale, enter_presses_focused_button,
              invalid_key_shows_one_box, deleted_source_shows_one_error, cancel_keeps_choice,
              close_while_progress_shown, close_before_progress_shown, close_exits_zero,
              double_click_on_create_file_decodes_once, key_menu_from_the_keyboard_and_guess_question,
-             typed_folder_path_leaves_no_popup]
+             typed_folder_path_leaves_no_popup, file_on_the_command_line, shortcuts_choose_and_guess,
+             about_from_the_key_menu, dialog_remembers_its_folder_across_runs]
 
 
 ENV_FOR = {"inside_screen_at_high_scale": {"QT_SCALE_FACTOR": "2"}}
@@ -769,6 +843,9 @@ def main():
             if wanted and scenario.__name__ not in wanted:
                 continue
             folder = tempfile.mkdtemp(prefix="xordecode-xvfb-", dir=out_dir)
+            # Each scenario's settings of its own, none from the user's.
+            config = tempfile.mkdtemp(prefix="xordecode-config-", dir=out_dir)
+            ENV["XDG_CONFIG_HOME"] = config
             p = None
             started = time.monotonic()
             try:
@@ -788,6 +865,7 @@ def main():
                 if p:
                     p.stop()
                 shutil.rmtree(folder, ignore_errors=True)
+                shutil.rmtree(config, ignore_errors=True)
     finally:
         for proc in (wm, xvfb):
             proc.send_signal(signal.SIGTERM)
