@@ -10,11 +10,7 @@ exe=$1
 work=$(mktemp -d)
 trap 'wine_env_cleanup; rm -rf "$work"' EXIT
 source "$(dirname "$0")/../win32/wine_env.sh"
-passed=0 failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
+source "$(dirname "$0")/../support/checks.sh"
 cd "$work"
 cp "$exe" cli.exe
 printf 'abc' >one.bin
@@ -48,5 +44,4 @@ check "a console shows the Cyrillic name" eval 'printf "%s" "$shown" | grep -q "
 "$WINE" cli.exe 5A "$name" 2>redirected.err
 check "redirected text is UTF-8" eval 'tr -d "\r" <redirected.err | grep -q "^xordecode-cli: CreateFile error: .*Нет_файла\.bin$"'
 
-echo "windows-console: $passed passed, $failed failed"
-test "$failed" -eq 0
+checks_summary windows-console

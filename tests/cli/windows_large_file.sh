@@ -12,12 +12,7 @@ reference=$2
 work=$(mktemp -d -p "${TMPDIR:-/tmp}")
 trap 'wine_env_cleanup; rm -rf "$work"' EXIT
 source "$(dirname "$0")/../win32/wine_env.sh"
-passed=0 failed=0
-
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 size=$(((1 << 32) + 4096 + 123))
 markers=($(((1 << 31) - 1)) $((1 << 31)) $(((1 << 32) - 1)) $((1 << 32)) $(((1 << 32) + 1)))
@@ -43,5 +38,4 @@ done
 # The whole output against the Linux build's, streamed: no second 4 GiB file.
 check "the same bytes as the Linux build" cmp "$work/run/decode.bin" <("$reference" -o - 5A "$work/source.bin")
 
-echo "windows-large-file: $passed passed, $failed failed"
-test "$failed" -eq 0
+checks_summary windows-large-file

@@ -12,12 +12,7 @@ reference=$2
 work=$(mktemp -d)
 trap 'wine_env_cleanup; rm -rf "$work"' EXIT
 source "$(dirname "$0")/../win32/wine_env.sh"
-passed=0 failed=0
-
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
+source "$(dirname "$0")/../support/checks.sh"
 win() { (cd "$work/run" && "$WINE" "$exe" "$@"); }
 no_temporary_files() { ! compgen -G "$work/run/.xordecode-*" >/dev/null; }
 
@@ -54,5 +49,4 @@ check "output name taken by a folder is reported" folder_reported
 check "output name taken by a folder exits 1" eval 'test "$status" -eq 1 && folder_reported'
 check "no temporary file is left" eval 'folder_reported && no_temporary_files'
 
-echo "windows-smoke: $passed passed, $failed failed"
-test "$failed" -eq 0
+checks_summary windows-smoke
