@@ -213,6 +213,11 @@ TEST_F(CliTest, OutputOptionAndStandardStreams) {
   EXPECT_EQ(piped.out, Xored(original_, 0x11));
   EXPECT_EQ(piped.err, "");
   EXPECT_FALSE(fs::exists(dir_ / "decode"));
+
+  // The null device as both is no output read back as input.
+  ProcessResult nulls = RunIn(dir_.path(), {"sh", "-c", "exec \"$0\" -o - 11 - >/dev/null", XORDECODE_CLI});
+  EXPECT_EQ(nulls.exitCode, 0);
+  EXPECT_EQ(nulls.err, "");
 }
 
 // A name for a descriptor the program was started with is that descriptor,
