@@ -202,6 +202,13 @@ int main(int argc, char** argv) {
   try {
     // The parser takes them last first.
     std::vector<std::string> args = decoding::platform::Utf8Arguments(argc, argv);
+    // An attached empty value ("--output=") is that empty value; the parser
+    // would take the next argument for it.
+    for (auto arg = args.begin(); arg != args.end() && *arg != "--"; ++arg)
+      if (*arg == "--output=" || *arg == "--guess=" || *arg == "--top=") {
+        arg->pop_back();
+        arg = args.insert(arg + 1, std::string());
+      }
     std::reverse(args.begin(), args.end());
     app.parse(args);
   } catch (const CLI::CallForHelp&) {
@@ -222,6 +229,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  // An empty name is a mistake, not a request for the default one.
+  if (outputOption->count() > 0 && output.empty()) {
+    return UsageError("--output: the output name is empty");
+  }
+
   // KEY and SOURCE are required unless --guess stands in for them.
   if (keyOption->count() == 0) return UsageError("KEY and SOURCE are required");
   if (sources.empty()) return UsageError("SOURCE is required");
@@ -232,11 +244,6 @@ int main(int argc, char** argv) {
                       " SOURCE files given: one run decodes one file, as the outputs would overwrite one another\n"
                       "for several files use a loop, e.g. for f in *.bin; do xordecode-cli -o \"$f.out\" KEY \"$f\"; done");
   const std::string& source = sources.front();
-
-  // An empty name is a mistake, not a request for the default one.
-  if (outputOption->count() > 0 && output.empty()) {
-    return UsageError("--output: the output name is empty");
-  }
 
   const std::optional<std::string> sourcePath = source == "-" ? std::nullopt : std::optional(source);
   std::optional<std::string> outputPath;

@@ -304,6 +304,12 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
        "xordecode-cli: for several files use a loop, e.g. for f in *.bin; do xordecode-cli -o \"$f.out\" KEY \"$f\"; "
        "done\nTry 'xordecode-cli --help' for more information.\n"},
       {{"-o", "decode.JPG", "5A", source(), source(), "-"}, 2, "xordecode-cli: 3 SOURCE files given: "},
+      // An attached empty value is empty, as "-o ''" is: the next argument is not taken for it.
+      {{"--output=", "5A", source()}, 2,
+       "xordecode-cli: --output: the output name is empty\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--output=", "5A", "3F", source()}, 2, "xordecode-cli: --output: the output name is empty\n"},
+      {{"-o", "", "5A", source()}, 2, "xordecode-cli: --output: the output name is empty\n"},
+      {{"--guess", source(), "--top=", "5"}, 2, "xordecode-cli: --top: Value  is not a decimal number\n"},
   };
   for (const ErrorCase& c : cases) {
     ProcessResult run = Cli(c.args);
@@ -312,6 +318,7 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old");
+  EXPECT_FALSE(fs::exists(dir_ / "5A"));
   EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
 }
 
