@@ -189,7 +189,10 @@ decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!decoding::platform::HoldClosedStandardStreams()) return kExitFailure;
+  if (const std::error_code ec = decoding::platform::HoldClosedStandardStreams()) {
+    PrintError(std::string(decoding::kCreateFileErrorPrefix) + decoding::fileio::SystemErrorText(ec));
+    return kExitFailure;
+  }
   CLI::App app{"", kProgram};
   std::string output;
   std::string key;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace decoding::platform {
@@ -14,8 +15,8 @@ namespace decoding::platform {
 // write the wrong file through it. Each closed one is held open on the null
 // device for the opposite direction and marked as the program's own
 // (close-on-exec), so that reading or writing it still fails with "Bad file
-// descriptor" as on the closed one. False when that could not be done.
-bool HoldClosedStandardStreams();
+// descriptor" as on the closed one. The reason when that could not be done.
+std::error_code HoldClosedStandardStreams();
 
 // Makes Ctrl-C and termination requests (on POSIX also a closed terminal and
 // a reader that went away) stop the file layer wherever it waits

@@ -30,16 +30,17 @@ extern "C" void OnStopSignal(int signal) {
 
 // As the C library's own checks for set-user-ID programs and coreutils do:
 // the lowest free number is the one open() takes, so they are taken in order.
-bool HoldClosedStandardStreams() {
+std::error_code HoldClosedStandardStreams() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     const int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_CLOEXEC);
+    if (held < 0) return {errno, std::generic_category()};
     if (held != fd) {
-      if (held >= 0) ::close(held);
-      return false;
+      ::close(held);
+      return std::make_error_code(std::errc::bad_file_descriptor);
     }
   }
-  return true;
+  return {};
 }
 
 // INT, TERM, HUP and PIPE all mean "stop": none may restart a blocked call.
