@@ -2,16 +2,19 @@
 // xordecode-cli: the decode operation from the command line.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "decoding/decode_file.h"
 #include "decoding/key_guess_file.h"
+#include "platform/file_io.h"
 #include "platform/path_delimiters.h"
 #include "platform/process.h"
 #include "rules/key_rules.h"
@@ -24,30 +27,15 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Control characters of a message (the key text and file names are the
-// user's own) shown as \xHH, so that none reaches the terminal raw.
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      shown += escaped;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 constexpr const char* kProgram = "xordecode-cli";
 
 // Every message of the program goes out here, as shell tools print theirs:
 // "xordecode-cli: text" or "xordecode-cli: text: path".
+// Control characters in them (the key text and file names are the user's
+// own) are shown escaped.
 void PrintError(const std::string& message, const std::string& path = {}) {
-  std::cerr << kProgram << ": " << Printable(message);
-  if (!path.empty()) std::cerr << ": " << Printable(path);
+  std::cerr << kProgram << ": " << decoding::EscapeControlCharacters(message);
+  if (!path.empty()) std::cerr << ": " << decoding::EscapeControlCharacters(path);
   std::cerr << '\n';
 }
 
@@ -57,6 +45,29 @@ int UsageError(const std::string& message) {
   for (std::string line; std::getline(lines, line);) PrintError(line);
   std::cerr << "Try '" << kProgram << " --help' for more information.\n";
   return kExitUsage;
+}
+
+// The reason standard output first failed, 0 while it has not: the stream
+// itself keeps only that it failed.
+int gOutputError = 0;
+
+// Puts text on standard output at once, so that a failure is seen with its
+// reason.
+void PrintOut(const std::string& text) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (!std::cout && gOutputError == 0) gOutputError = errno != 0 ? errno : EIO;
+}
+
+// Output that could not be written (a full disk, a closed descriptor) fails
+// the program as it fails echo: said on standard error, exit status 1.
+// Returns status otherwise.
+int FinishStandardOutput(int status) {
+  PrintOut({});
+  if (gOutputError == 0) return status;
+  PrintError(std::string(decoding::kWriteFileErrorPrefix) +
+             decoding::fileio::SystemErrorText(std::error_code(gOutputError, std::generic_category())));
+  return status == 0 ? kExitFailure : status;
 }
 
 // Both forms first, KEY and SOURCE required; no parser's type tags.
@@ -137,14 +148,16 @@ int RunGuess(const std::vector<std::string>& sources, std::size_t top) {
       status = kExitFailure;
       continue;
     }
-    if (several) std::cout << (n > 0 ? "\n" : "") << Printable(source) << ":\n";
+    std::ostringstream rows;
+    if (several) rows << (n > 0 ? "\n" : "") << decoding::EscapeControlCharacters(source) << ":\n";
     for (std::size_t i = 0; i < top && i < ranking->size(); ++i) {
       const auto& c = (*ranking)[i];
-      std::cout << i + 1 << "  " << decoding::KeyText(c.key) << "  " << decoding::ConfidenceName(c.confidence)
-                << std::string(6 - decoding::ConfidenceName(c.confidence).size(), ' ') << "  " << c.what << '\n';
+      rows << i + 1 << "  " << decoding::KeyText(c.key) << "  " << decoding::ConfidenceName(c.confidence)
+           << std::string(6 - decoding::ConfidenceName(c.confidence).size(), ' ') << "  " << c.what << '\n';
     }
+    // Before the note, which follows its rows on a terminal.
+    PrintOut(rows.str());
     if (!decoding::IsConfidentGuess(*ranking)) {
-      std::cout << std::flush;  // the note follows its rows on a terminal
       PrintError((several ? source + ": " : std::string()) +
                  "No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.");
     }
@@ -176,6 +189,10 @@ decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::error_code ec = decoding::platform::HoldClosedStandardStreams()) {
+    PrintError(std::string(decoding::kCreateFileErrorPrefix) + decoding::fileio::SystemErrorText(ec));
+    return kExitFailure;
+  }
   CLI::App app{"", kProgram};
   std::string output;
   std::string key;
@@ -202,24 +219,37 @@ int main(int argc, char** argv) {
   try {
     // The parser takes them last first.
     std::vector<std::string> args = decoding::platform::Utf8Arguments(argc, argv);
+    // An attached empty value ("--output=") is that empty value; the parser
+    // would take the next argument for it.
+    for (auto arg = args.begin(); arg != args.end() && *arg != "--"; ++arg)
+      if (*arg == "--output=" || *arg == "--guess=" || *arg == "--top=") {
+        arg->pop_back();
+        arg = args.insert(arg + 1, std::string());
+      }
     std::reverse(args.begin(), args.end());
     app.parse(args);
   } catch (const CLI::CallForHelp&) {
-    std::cout << kHelp;
-    return 0;
+    PrintOut(kHelp);
+    return FinishStandardOutput(0);
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    PrintOut(e.what() + std::string("\n"));
+    return FinishStandardOutput(0);
   } catch (const CLI::ParseError& e) {
     return UsageError(e.what());
   }
 
   if (guessOption->count() != 0) {
     try {
-      return RunGuess(guessSources, top);
+      return FinishStandardOutput(RunGuess(guessSources, top));
     } catch (...) {
       PrintError(decoding::DisplayText(decoding::CaughtExceptionText()));
       return kExitFailure;
     }
+  }
+
+  // An empty name is a mistake, not a request for the default one.
+  if (outputOption->count() > 0 && output.empty()) {
+    return UsageError("--output: the output name is empty");
   }
 
   // KEY and SOURCE are required unless --guess stands in for them.
@@ -232,11 +262,6 @@ int main(int argc, char** argv) {
                       " SOURCE files given: one run decodes one file, as the outputs would overwrite one another\n"
                       "for several files use a loop, e.g. for f in *.bin; do xordecode-cli -o \"$f.out\" KEY \"$f\"; done");
   const std::string& source = sources.front();
-
-  // An empty name is a mistake, not a request for the default one.
-  if (outputOption->count() > 0 && output.empty()) {
-    return UsageError("--output: the output name is empty");
-  }
 
   const std::optional<std::string> sourcePath = source == "-" ? std::nullopt : std::optional(source);
   std::optional<std::string> outputPath;

@@ -249,8 +249,9 @@ class OutputFile {
   void Publish(std::error_code& ec);
   // True once the new content stands under the target name.
   bool Published() const { return published_; }
-  // Identity of a file written directly (standard output, a device); empty
-  // when the content goes through a replacement file.
+  // Identity of a file written directly (standard output, a FIFO); empty
+  // when the content goes through a replacement file, and for a character
+  // device, which does not give back what is written to it.
   std::optional<FileId> DirectId() const;
   // Identity of the file the replacement is to replace, as found at
   // creation; empty for a new name or where the system cannot tell.

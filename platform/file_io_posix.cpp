@@ -823,7 +823,9 @@ void OutputFile::Publish(std::error_code& ec) {
 std::optional<FileId> OutputFile::DirectId() const {
   if (Temporary() || Handle() == kNoHandle) return std::nullopt;
   struct stat st {};
-  if (::fstat(Handle(), &st) != 0) return std::nullopt;
+  // A character device (the null device, a terminal) never gives back what
+  // is written to it: reading and writing one is no loop.
+  if (::fstat(Handle(), &st) != 0 || S_ISCHR(st.st_mode)) return std::nullopt;
   return IdOf(st);
 }
 

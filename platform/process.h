@@ -5,9 +5,18 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace decoding::platform {
+
+// Call first: a program started with standard input, output or error closed
+// would otherwise give that number to the next file it opens, and read or
+// write the wrong file through it. Each closed one is held open on the null
+// device for the opposite direction and marked as the program's own
+// (close-on-exec), so that reading or writing it still fails with "Bad file
+// descriptor" as on the closed one. The reason when that could not be done.
+std::error_code HoldClosedStandardStreams();
 
 // Makes Ctrl-C and termination requests (on POSIX also a closed terminal and
 // a reader that went away) stop the file layer wherever it waits

@@ -2,8 +2,11 @@
 // The process-level facts on POSIX.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 #include <cstdio>
@@ -24,6 +27,21 @@ extern "C" void OnStopSignal(int signal) {
 }
 
 }  // namespace
+
+// As the C library's own checks for set-user-ID programs and coreutils do:
+// the lowest free number is the one open() takes, so they are taken in order.
+std::error_code HoldClosedStandardStreams() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_CLOEXEC);
+    if (held < 0) return {errno, std::generic_category()};
+    if (held != fd) {
+      ::close(held);
+      return std::make_error_code(std::errc::bad_file_descriptor);
+    }
+  }
+  return {};
+}
 
 // INT, TERM, HUP and PIPE all mean "stop": none may restart a blocked call.
 // SA_RESETHAND makes a second one end the process.

@@ -79,6 +79,10 @@ void InstallStopHandlers() {
 }
 
 // A Windows process cannot die "of a signal": the status tells it.
+// A missing standard handle stays null (an invalid handle to use), which no
+// handle the program opens can become: nothing to hold.
+std::error_code HoldClosedStandardStreams() { return {}; }
+
 int EndAsStopped() {
   if (gStopped) ::SetEvent(gStopped);
   const int status = gStatus;

@@ -31,4 +31,12 @@ std::string_view CaughtExceptionText() noexcept;
 // the last character's code is at or below that of ".".
 std::string DisplayText(std::string_view message);
 
+// text with every control character shown as \xHH (each of its bytes), so
+// that a message carrying a user's name or argument cannot steer the terminal:
+// the C0 controls, DEL, the C1 controls (U+0080-U+009F, and a lone byte
+// 0x80-0x9F, which an 8-bit terminal takes as one) and the bidirectional
+// controls (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069). Any other
+// text, and bytes that are not UTF-8, stay as they are.
+std::string EscapeControlCharacters(std::string_view text);
+
 }  // namespace decoding

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -213,6 +214,11 @@ TEST_F(CliTest, OutputOptionAndStandardStreams) {
   EXPECT_EQ(piped.out, Xored(original_, 0x11));
   EXPECT_EQ(piped.err, "");
   EXPECT_FALSE(fs::exists(dir_ / "decode"));
+
+  // The null device as both is no output read back as input.
+  ProcessResult nulls = RunIn(dir_.path(), {"sh", "-c", "exec \"$0\" -o - 11 - >/dev/null", XORDECODE_CLI});
+  EXPECT_EQ(nulls.exitCode, 0);
+  EXPECT_EQ(nulls.err, "");
 }
 
 // A name for a descriptor the program was started with is that descriptor,
@@ -299,6 +305,12 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
        "xordecode-cli: for several files use a loop, e.g. for f in *.bin; do xordecode-cli -o \"$f.out\" KEY \"$f\"; "
        "done\nTry 'xordecode-cli --help' for more information.\n"},
       {{"-o", "decode.JPG", "5A", source(), source(), "-"}, 2, "xordecode-cli: 3 SOURCE files given: "},
+      // An attached empty value is empty, as "-o ''" is: the next argument is not taken for it.
+      {{"--output=", "5A", source()}, 2,
+       "xordecode-cli: --output: the output name is empty\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"--output=", "5A", "3F", source()}, 2, "xordecode-cli: --output: the output name is empty\n"},
+      {{"-o", "", "5A", source()}, 2, "xordecode-cli: --output: the output name is empty\n"},
+      {{"--guess", source(), "--top=", "5"}, 2, "xordecode-cli: --top: Value  is not a decimal number\n"},
   };
   for (const ErrorCase& c : cases) {
     ProcessResult run = Cli(c.args);
@@ -307,6 +319,7 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(ReadBytes(dir_ / "decode.JPG"), "old");
+  EXPECT_FALSE(fs::exists(dir_ / "5A"));
   EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
 }
 
@@ -889,10 +902,109 @@ TEST_F(CliTest, ProgressLineShowsOnATerminalOnly) {
   }
 }
 
-TEST_F(CliTest, ControlCharactersOfTheKeyAreShownEscaped) {
-  ProcessResult run = Cli({"\x1b[2J\x07", source()});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "xordecode-cli: '$\\x1b[2J\\x07' is not a valid integer value.\n");
+// Controls that steer a terminal: C0, C1 (a lone byte, CSI on an 8-bit
+// terminal, or as UTF-8) and the bidirectional overrides and isolates, which
+// make a name read as another. Other text, Chinese among it, stays as it is.
+TEST_F(CliTest, ControlCharactersInMessagesAreShownEscaped) {
+  const std::string missing = (dir_ / "missing").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"\x1b[2J\x07", source()}, "xordecode-cli: '$\\x1b[2J\\x07' is not a valid integer value.\n"},
+      {{"\x9b" "31m", source()}, "xordecode-cli: '$\\x9b31m' is not a valid integer value.\n"},
+      {{"\xc2\x9b" "31m", source()}, "xordecode-cli: '$\\xc2\\x9b31m' is not a valid integer value.\n"},
+      {{"5A", missing + "\xe2\x80\xae" "gpj.exe"},
+       "xordecode-cli: CreateFile error: No such file or directory: " + missing + "\\xe2\\x80\\xaegpj.exe\n"},
+      {{"5A", missing + "\xe2\x81\xa6" "a\xe2\x81\xa9"},
+       "xordecode-cli: CreateFile error: No such file or directory: " + missing + "\\xe2\\x81\\xa6a\\xe2\\x81\\xa9\n"},
+      {{"5A", missing + "\xe6\x96\x87\xe4\xbb\xb6.bin"},
+       "xordecode-cli: CreateFile error: No such file or directory: " + missing + "\xe6\x96\x87\xe4\xbb\xb6.bin\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult run = Cli(c.args);
+    EXPECT_EQ(run.exitCode, 1) << c.err;
+    EXPECT_EQ(run.err, c.err);
+  }
+  // The names heading --guess's rows on standard output too.
+  const fs::path named = dir_ / "elsewhere" / "a\xe2\x80\xae" "b\xc2\x9b.JPG";
+  fs::copy_file(source(), named);
+  ProcessResult guess = Cli({"--guess", source(), named.string()});
+  EXPECT_NE(guess.out.find("\n" + (dir_ / "elsewhere").string() + "/a\\xe2\\x80\\xaeb\\xc2\\x9b.JPG:\n"), std::string::npos)
+      << guess.out;
+}
+
+// A standard stream the program was started without is closed to it, as to
+// cat: reading or writing it fails with "Bad file descriptor", and nothing
+// the program opens takes its number (nor does its own wake-up pipe, which
+// once made such a decode wait for ever). Standard error closed only loses
+// the messages. Each run is bounded: a hang fails the row.
+TEST_F(CliTest, ClosedStandardStreamsFailAsClosedAndNeverHang) {
+  const std::string decoded = Xored(original_, 0x5A);
+  struct Case {
+    std::string redirection;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;  // empty also where standard error is closed
+    bool outputWritten;
+  };
+  const std::vector<Case> cases = {
+      {"<&-", {"5A", "-"}, 1, "xordecode-cli: ReadFile error: Bad file descriptor\n", false},
+      {"<&-", {"--guess", "-"}, 1, "xordecode-cli: ReadFile error: Bad file descriptor\n", false},
+      {">&-", {"-o", "-", "5A", source()}, 1, "xordecode-cli: WriteFile error: Bad file descriptor\n", false},
+      {"<&- >&-", {"-o", "-", "5A", "-"}, 1, "xordecode-cli: ReadFile error: Bad file descriptor\n", false},
+      {"<&- 2>&-", {"-o", "out.bin", "5A", "-"}, 1, "", false},
+      {">&- 2>&-", {"-o", "-", "5A", source()}, 1, "", false},
+      // Held open for the program, not the caller's to write through.
+      {"<&-", {"-o", "/dev/stdin", "5A", source()}, 1, "xordecode-cli: CreateFile error: Bad file descriptor: /dev/stdin\n",
+       false},
+      // Streams not used: the decode goes on as ever.
+      {"<&- >&- 2>&-", {"-o", "out.bin", "5A", source()}, 0, "", true},
+      {"2>&-", {"-o", "out.bin", "5A", source()}, 0, "", true},
+      {"2>&-", {"-o", "out.bin", "5A", (dir_ / "missing").string()}, 1, "", false},
+  };
+  for (const Case& c : cases) {
+    const std::string row = c.redirection + " " + c.args.front() + " " + c.args.back();
+    fs::remove(dir_ / "out.bin");
+    std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" " + c.redirection, XORDECODE_CLI};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = SpawnIn(dir_.path(), argv, in);
+    ::close(in);
+    ProcessResult run = Collect(dir_.path(), pid, 20);
+    EXPECT_FALSE(run.timedOut) << row;
+    EXPECT_EQ(run.exitCode, c.exitCode) << row << ": " << run.err;
+    EXPECT_EQ(run.err, c.err) << row;
+    EXPECT_EQ(run.out, "") << row;
+    EXPECT_EQ(fs::exists(dir_ / "out.bin"), c.outputWritten) << row;
+    if (c.outputWritten) {
+      EXPECT_TRUE(ReadBytes(dir_ / "out.bin") == decoded) << row;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "decode")) << row;
+    EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << row;
+  }
+}
+
+// What --help, --version and --guess print is their result: when it cannot
+// be written, they fail as echo does, saying why.
+TEST_F(CliTest, UnwritableStandardOutputFailsHelpVersionAndGuess) {
+  for (const std::string redirection : {">/dev/full", ">&-"}) {
+    const std::string reason = redirection == ">&-" ? "Bad file descriptor" : "No space left on device";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"--guess", source()}, {"--guess", source(), source()}}) {
+      const std::string row = redirection + " " + args.front();
+      std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" " + redirection, XORDECODE_CLI};
+      argv.insert(argv.end(), args.begin(), args.end());
+      ProcessResult run = RunIn(dir_.path(), argv);
+      EXPECT_EQ(run.exitCode, 1) << row;
+      // The guess's note on standard error may come first; the failure is said once, last.
+      const std::string said = "xordecode-cli: WriteFile error: " + reason + "\n";
+      EXPECT_GE(run.err.size(), said.size()) << row;
+      EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), said.size())), said) << row << ": " << run.err;
+      EXPECT_EQ(run.err.find("WriteFile error"), run.err.rfind("WriteFile error")) << row;
+    }
+  }
 }
 
 // Standard output appended to the very file being read would read its own
