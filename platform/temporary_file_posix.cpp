@@ -212,24 +212,33 @@ bool RemoveLeftover(int folder, const std::string& name) noexcept {
     const UniqueHandle fd(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!fd || !IsLeftover(fd.Get(), name)) return false;
     // Removed by name, it could be another decode's new file that took the
-    // name since the judgement: moved aside first, without replacing
-    // anything, and judged again there as the very file that was judged.
+    // name since the judgement: moved aside first (over a placeholder of
+    // this process's own, as network and FUSE file systems rarely rename
+    // without replacing), and judged again there as the very file judged.
     std::error_code ec;
     const std::string aside = detail::TakeFreshTemporaryName(
         [&](const std::string& candidate, std::error_code& failure) {
-          if (::renameat2(folder, name.c_str(), folder, candidate.c_str(), RENAME_NOREPLACE) == 0) return true;
-          if (errno != EEXIST) failure = LastError();
-          return false;
+          const UniqueHandle placeholder(
+              ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600));
+          if (!placeholder && errno != EEXIST) failure = LastError();
+          return static_cast<bool>(placeholder);
         },
         ec);
-    if (ec) return false;  // gone meanwhile, or no rename without replacing here: left
+    if (ec) return false;
+    if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
+      ::unlinkat(folder, aside.c_str(), 0);  // gone meanwhile: the placeholder goes too
+      return false;
+    }
     struct stat judged {}, moved {};
     if (::fstat(fd.Get(), &judged) == 0 && ::fstatat(folder, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
         SameFile(judged, moved) && IsLeftover(fd.Get(), name)) {
       return ::unlinkat(folder, aside.c_str(), 0) == 0;
     }
-    // A running decode's file after all (marked in the meantime): put back.
-    ::renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+    // A running decode's file after all (marked in the meantime): put back,
+    // unless the name was taken again meanwhile (a link never replaces).
+    if (::renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0 && errno != EEXIST &&
+        ::linkat(folder, aside.c_str(), folder, name.c_str(), 0) == 0)
+      ::unlinkat(folder, aside.c_str(), 0);
     return false;
   } catch (...) {
     return false;  // out of memory: the leftover stays
