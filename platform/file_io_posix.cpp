@@ -28,7 +28,6 @@
 #include <new>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace decoding::fileio {
 

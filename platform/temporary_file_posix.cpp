@@ -91,30 +91,28 @@ struct Maker {
 };
 
 // This process as a mark names it; empty without /proc, where no later
-// process could tell whether it still runs.
-const std::optional<Maker>& ThisProcess() {
-  static const std::optional<Maker> self = []() -> std::optional<Maker> {
-    Maker maker;
-    maker.machine = FirstLineOf("/etc/machine-id");
-    if (maker.machine.empty()) {
-      char host[256] = {};
-      if (::gethostname(host, sizeof host - 1) != 0) return std::nullopt;
-      maker.machine = std::string("host:") + host;
-    }
-    maker.boot = FirstLineOf("/proc/sys/kernel/random/boot_id");
-    char link[64] = {};
-    const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
-    maker.pidNamespace = n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string();
-    maker.pid = std::to_string(::getpid());
-    const std::optional<unsigned long long> start = StartTimeOf(maker.pid);
-    if (maker.boot.empty() || maker.pidNamespace.empty() || !start) return std::nullopt;
-    for (std::string* part : {&maker.machine, &maker.boot, &maker.pidNamespace})
-      for (char& c : *part)
-        if (c == ' ' || c == '\t' || c == '\n') c = '_';
-    maker.start = *start;
-    return maker;
-  }();
-  return self;
+// process could tell whether it still runs. Read afresh each time (a few
+// small files), so that a forked child names itself.
+std::optional<Maker> ThisProcess() {
+  Maker maker;
+  maker.machine = FirstLineOf("/etc/machine-id");
+  if (maker.machine.empty()) {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) return std::nullopt;
+    maker.machine = std::string("host:") + host;
+  }
+  maker.boot = FirstLineOf("/proc/sys/kernel/random/boot_id");
+  char link[64] = {};
+  const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+  maker.pidNamespace = n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string();
+  maker.pid = std::to_string(::getpid());
+  const std::optional<unsigned long long> start = StartTimeOf(maker.pid);
+  if (maker.boot.empty() || maker.pidNamespace.empty() || !start) return std::nullopt;
+  for (std::string* part : {&maker.machine, &maker.boot, &maker.pidNamespace})
+    for (char& c : *part)
+      if (c == ' ' || c == '\t' || c == '\n') c = '_';
+  maker.start = *start;
+  return maker;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -133,7 +131,7 @@ bool IsLeftover(int fd, std::string_view name) {
     return errno == ENODATA && (st.st_mode & S_ISVTX) != 0 && st.st_size == 0;
   }
   const std::optional<Maker> maker = Maker::Parse(std::string(value, static_cast<std::size_t>(n)));
-  const std::optional<Maker>& now = ThisProcess();
+  const std::optional<Maker> now = ThisProcess();
   if (!maker || !now || maker->name != name || maker->machine != now->machine) return false;
   // This machine was started again since: every process of then has ended.
   if (maker->boot != now->boot) return true;
@@ -193,7 +191,7 @@ std::string TemporaryNameFor(std::string_view target) {
 }
 
 bool MarkTemporary(int fd, std::string_view name) {
-  const std::optional<Maker>& self = ThisProcess();
+  const std::optional<Maker> self = ThisProcess();
   if (!self) return false;
   Maker maker = *self;
   maker.name = std::string(name);
