@@ -51,7 +51,8 @@ DecodeStatus DecodeFileTo(const std::optional<std::string>& sourcePath,
 
   const fileio::IoBuffer block(kDecodeBlockSize);
   fileio::OutputFile output =
-      outputPath ? fileio::OutputFile::CreateReplacing(*outputPath, ec, outputName == OutputName::kDefault)
+      outputPath ? fileio::OutputFile::CreateReplacing(*outputPath, ec, outputName == OutputName::kDefault,
+                                                       source.Permissions())
                  : fileio::OutputFile::StandardOutput();
   if (ec) return interrupted() ? DecodeStatus::kCancelled : fail(kCreateFileErrorPrefix, outputShown);
 

@@ -2,6 +2,7 @@
 #include "platform/file_io.h"
 #include "platform/file_io_test_seams.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +32,8 @@ class FileErrorCategory final : public std::error_category {
         return "Symbolic link in a shared folder, owned by another user";
       case FileErrc::kInterrupted:
         return "Interrupted";
+      case FileErrc::kTemporaryName:
+        return "The name is kept for the program's temporary files";
     }
     return "Unknown error";
   }
@@ -76,6 +79,15 @@ std::string TemporaryFileName() {
   char name[40];
   std::snprintf(name, sizeof name, ".xordecode-%08x.tmp", static_cast<unsigned>(rng()));
   return name;
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  constexpr std::string_view kPrefix = ".xordecode-", kSuffix = ".tmp";
+  if (name.size() < kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix))
+    return false;
+  const std::string_view hex = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  return (hex.size() == 8 || hex.size() == 16) &&
+         std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 std::string TakeFreshTemporaryName(const std::function<bool(const std::string& name, std::error_code& ec)>& take,

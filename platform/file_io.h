@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -31,6 +32,7 @@ enum class FileErrc {
   kDanglingSymlink,      // the output name is a link to nothing
   kUnsafeSymlink,        // a link the kernel's protected-symlinks rule would not follow
   kInterrupted,          // an interrupt was requested while waiting
+  kTemporaryName,        // an output name of the form the program's temporary files take
 };
 const std::error_category& FileCategory() noexcept;
 std::error_code make_error_code(FileErrc e) noexcept;
@@ -180,6 +182,9 @@ class InputFile {
   std::size_t Read(std::span<std::uint8_t> buffer, std::error_code& ec);
   // Identity of the open file; empty when the system cannot tell.
   std::optional<FileId> Id() const;
+  // The permission bits a new copy of a regular file should get (as cp
+  // gives them); empty for a stream or where the system has none.
+  std::optional<std::uint32_t> Permissions() const;
   // Fails with FileErrc::kSourceChanged when the size or modification time of
   // an opened file differs from its state at open, or, where the system can
   // watch files, when anything wrote to, renamed or deleted it since.
@@ -231,12 +236,18 @@ class OutputFile {
 
   // Prepares new content for targetPath; nothing visible changes until Publish.
   // A replacement gets the mode (and, where permitted, owner) of the file it
-  // replaces before any byte is written. With regularOnly, anything but a
+  // replaces before any byte is written; a new file gets newFilePermissions
+  // (the source's, so that it is never more readable) under the umask, or
+  // what any new file gets when empty. With regularOnly, anything but a
   // regular file or nothing at targetPath is refused. A symbolic link is
-  // followed only where the kernel's protected-symlinks rule would. A name
+  // followed only where the kernel's protected-symlinks rule would, a FIFO
+  // in a shared folder only as its protected-FIFOs rule would open it; an
+  // existing file that cannot be replaced (read-only, immutable) and a name
+  // of the form the temporary files take are refused. A name
   // for a descriptor the process was started with (/dev/stdout, /dev/fd/N)
   // is written through that descriptor; one it was not given is refused.
-  static OutputFile CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly = false);
+  static OutputFile CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly = false,
+                                    std::optional<std::uint32_t> newFilePermissions = std::nullopt);
   // The process's standard output (not closed by this object).
   static OutputFile StandardOutput();
 
@@ -292,6 +303,9 @@ namespace detail {
 std::error_code InjectedFault(FileOperation op);
 // A fresh name for a temporary output file, ".xordecode-<random>.tmp".
 std::string TemporaryFileName();
+// True for a name that TemporaryFileName or a platform's temporary name for
+// an output gives: ".xordecode-" 8 or 16 lowercase hex digits ".tmp".
+bool IsTemporaryFileName(std::string_view name);
 // Offers fresh temporary names to take until take succeeds (true: that name
 // is returned) or fails for a reason other than the name being taken (take
 // returns false with ec set). A take that returns false with ec clear found

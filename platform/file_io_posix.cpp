@@ -2,11 +2,11 @@
 // POSIX implementation of the file layer.
 #include "platform/file_io.h"
 #include "platform/file_io_test_seams.h"
+#include "platform/temporary_file_posix.h"
 #include "rules/messages.h"
 #include "rules/path_text.h"
 
 #include <acl/libacl.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/magic.h>
@@ -28,7 +28,6 @@
 #include <new>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace decoding::fileio {
 
@@ -71,8 +70,6 @@ std::int64_t ModifiedNanoseconds(const struct stat& st) {
 
 std::string BaseNameOf(const std::string& path) { return std::string(FileNameOf(path, kPosixPathDelimiters)); }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 FileId IdOf(const struct stat& st) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -87,56 +84,6 @@ void SyncDirectory(int folder, std::error_code& ec) {
   ::close(fd);
 }
 
-// A name that TemporaryFileName could have given: ".xordecode-" 8 hex ".tmp".
-bool IsTemporaryFileName(std::string_view name) {
-  constexpr std::string_view kPrefix = ".xordecode-", kSuffix = ".tmp";
-  if (name.size() != kPrefix.size() + 8 + kSuffix.size() || name.substr(0, kPrefix.size()) != kPrefix ||
-      name.substr(kPrefix.size() + 8) != kSuffix)
-    return false;
-  const std::string_view hex = name.substr(kPrefix.size(), 8);
-  return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// Every temporary file is locked by its decode from before it has a name
-// until it is gone (the lock dies with the process, however it ends). One
-// that nobody holds was left by a killed decode; it is removed, but only
-// while this process holds its lock and the name still names it.
-void RemoveAbandonedTemporaryFiles(int folder) {
-  int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;  // a folder that cannot be listed keeps its leftovers
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (IsTemporaryFileName(entry->d_name)) names.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : names) {
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = ::openat(folder, name.c_str(), O_RDONLY | flags);
-    if (fd < 0 && errno == EACCES) fd = ::openat(folder, name.c_str(), O_WRONLY | flags);
-    if (fd < 0) continue;
-    struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
-      ::unlinkat(folder, name.c_str(), 0);
-    ::close(fd);
-  }
-}
-
-// Locks a new temporary file for its decode's lifetime; false when a cleanup
-// of another decode got there first and removes (or removed) it. Without
-// lock support the file stays unlocked, and no cleanup can remove it.
-bool HoldTemporaryFile(int fd, int folder, const std::string& name) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
-  struct stat held {}, named {};
-  return ::fstat(fd, &held) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         SameFile(held, named);
-}
-
 // Whether the existing file name in folder is writable for the caller, as a
 // read-only file on Windows is not replaced by anyone. A user is judged by the
 // kernel, which counts an ACL too; root, who may write anything, by whether
@@ -149,8 +96,9 @@ bool WritableWithoutOverride(int folder, const std::string& name, const struct s
 
 // The kernel's protected-regular rule (fs.protected_regular = 1): in a
 // sticky, world-writable folder, a file owned by neither the caller nor the
-// folder's owner is not opened for writing. Replacing it by rename would go
-// around that, and hand the output to whoever planted the file.
+// folder's owner is not opened for writing (protected-FIFOs says the same of
+// a FIFO). Replacing it by rename would go around that, and hand the output
+// to whoever planted the file.
 bool MayReplaceInFolder(const struct stat& folder, const struct stat& file) {
   const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
   return !shared || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
@@ -384,6 +332,19 @@ UniqueHandle OpenFolder(const std::string& directory, std::error_code& ec) {
   return folder;
 }
 
+// Whether the file system forbids replacing the file (or changing the
+// folder): immutable or append-only, which even root cannot override
+// without changing the flag first. Unknown counts as no.
+bool ReplacingForbiddenByFlags(int folder, const std::string& name) {
+  auto forbidden = [](int dir, const char* path, int flags) {
+    struct statx sx {};
+    if (::statx(dir, path, flags | AT_STATX_DONT_SYNC, STATX_BASIC_STATS, &sx) != 0) return false;
+    const std::uint64_t flagsKnown = sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND);
+    return (sx.stx_attributes & flagsKnown) != 0;
+  };
+  return forbidden(folder, name.c_str(), AT_SYMLINK_NOFOLLOW) || forbidden(folder, "", AT_EMPTY_PATH);
+}
+
 // The file a replacement is to replace, as found in its folder now; held
 // open so that its ACL is read from that very file. Empty for a new name.
 struct ReplacedFile {
@@ -406,14 +367,17 @@ ReplacedFile FindReplacedFile(int folder, const std::string& name, std::error_co
                                  : make_error_code(FileErrc::kNotRegularFile);
   } else if (!MayReplaceInFolder(folderStat, old.st) || !WritableWithoutOverride(folder, name, old.st)) {
     ec = std::make_error_code(std::errc::permission_denied);
+  } else if (ReplacingForbiddenByFlags(folder, name)) {
+    // What the rename would say once the whole source was read.
+    ec = std::make_error_code(std::errc::operation_not_permitted);
   }
   return old;
 }
 
 // An unnamed file vanishes with the process, however it ends; it gets a name
-// only once complete. Where the file system has none, one under a fresh
-// temporary name, locked from before anyone can see it. An empty name means
-// the unnamed kind.
+// only once complete. Where the file system has none, the output's own
+// temporary name (see temporary_file_posix.cpp). An empty name means the
+// unnamed kind.
 struct NewTemporaryFile {
   UniqueHandle handle;
   std::string name;
@@ -429,50 +393,22 @@ UniqueHandle CreateUnnamedFile(int folder, mode_t mode) {
   return UniqueHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
 }
 
-NewTemporaryFile CreateTemporaryFile(int folder, mode_t mode, std::error_code& ec) {
+NewTemporaryFile CreateTemporaryFile(int folder, const std::string& preferred, mode_t mode, std::error_code& ec) {
   NewTemporaryFile created{CreateUnnamedFile(folder, mode), {}};
   if (created.handle) {
-    // Held from before it has a name, so no cleanup takes it for a leftover.
-    ::flock(created.handle.Get(), LOCK_EX | LOCK_NB);
+    // Marked before it has a name, so that a kill between naming it and
+    // putting it in place leaves a file the next decode knows as a leftover.
+    posix::MarkTemporary(created.handle.Get(), preferred);
     return created;
   }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     ec = LastError();
     return {};
   }
-  created.name = detail::TakeFreshTemporaryName(
-      [&](const std::string& name, std::error_code& failure) {
-        UniqueHandle fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode));
-        if (!fd) {
-          if (errno != EEXIST) failure = LastError();
-          return false;
-        }
-        // Lost to another decode's cleanup, which removes (or removed) it.
-        if (!HoldTemporaryFile(fd.Get(), folder, name)) return false;
-        created.handle = std::move(fd);
-        return true;
-      },
-      ec);
+  created.handle = posix::CreateNamedTemporary(folder, preferred, mode, created.name, ec);
   return created;
 }
 
-// Gives the unnamed file fd a fresh temporary name in folder, so that a
-// rename can then replace the target atomically; empty on failure.
-std::string NameUnnamedFile(int fd, int folder, std::error_code& ec) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return detail::TakeFreshTemporaryName(
-      [&](const std::string& name, std::error_code& failure) {
-        int linked = ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
-        // Without /proc, the descriptor itself; that needs CAP_DAC_READ_SEARCH
-        // (or, from Linux 6.10, a file this process opened).
-        if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-          linked = ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
-        if (linked == 0) return true;
-        if (errno != EEXIST) failure = LastError();
-        return false;
-      },
-      ec);
-}
 }  // namespace
 
 void PrepareInterruptRequests() {
@@ -676,6 +612,12 @@ std::optional<FileId> InputFile::Id() const {
   return IdOf(st);
 }
 
+std::optional<std::uint32_t> InputFile::Permissions() const {
+  struct stat st {};
+  if (::fstat(Handle(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint32_t>(st.st_mode & 0777);
+}
+
 void InputFile::CheckUnchanged(std::error_code& ec) const {
   ec.clear();
   if (!file_ || namedStream_) return;  // a stream has no state of its own to compare
@@ -700,7 +642,8 @@ void InputFile::AllowReplacing() noexcept {}
 
 // ---- OutputFile ----
 
-OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly) {
+OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly,
+                                       std::optional<std::uint32_t> newFilePermissions) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kCreateOutput))) return {};
   // Checked before anything is read: a name too long, a link loop or a
@@ -718,6 +661,15 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
     return out;
   }
   if (resolved.exists && !S_ISREG(resolved.st.st_mode)) {
+    // The kernel's protected-FIFOs rule, applied here as its
+    // protected-regular one is: a FIFO planted in a shared folder by
+    // another user would hand the decoded bytes to that user.
+    struct stat folder {};
+    if (!regularOnly && S_ISFIFO(resolved.st.st_mode) && ::stat(DirectoryOf(resolved.path).c_str(), &folder) == 0 &&
+        !MayReplaceInFolder(folder, resolved.st)) {
+      ec = std::make_error_code(std::errc::permission_denied);
+      return {};
+    }
     out.file_ = OpenDeviceOrFifo(targetPath, resolved.st, regularOnly, ec);
     if (ec) return {};
     out.kind_ = HandleKind::kDirect;
@@ -728,17 +680,22 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
   // A replacement in the target's folder.
   out.targetPath_ = resolved.path;
   out.targetName_ = BaseNameOf(resolved.path);
+  // Such a name could be taken for, or replace, another decode's file.
+  if (detail::IsTemporaryFileName(out.targetName_)) {
+    ec = FileErrc::kTemporaryName;
+    return {};
+  }
   out.temporary_ = TemporaryName(OpenFolder(DirectoryOf(resolved.path), ec));
   if (ec) return {};
   const int folder = out.temporary_.Folder();
   const ReplacedFile old = FindReplacedFile(folder, out.targetName_, ec);
   if (ec) return {};
   if (old.handle) out.replacedId_ = IdOf(old.st);
-  RemoveAbandonedTemporaryFiles(folder);
 
   // A replacement starts no wider than the file it replaces; a new file
-  // gets what any new file gets (0666 less the umask).
-  NewTemporaryFile created = CreateTemporaryFile(folder, old.handle ? (old.st.st_mode & 0600) : 0666, ec);
+  // no wider than its source (as cp makes it), under the umask.
+  const mode_t mode = old.handle ? (old.st.st_mode & 0600) : static_cast<mode_t>(newFilePermissions.value_or(0666) & 0777);
+  NewTemporaryFile created = CreateTemporaryFile(folder, posix::TemporaryNameFor(out.targetName_), mode, ec);
   if (ec) return {};
   out.kind_ = created.name.empty() ? HandleKind::kUnnamedTemporary : HandleKind::kNamedTemporary;
   out.temporary_.Set(std::move(created.name));
@@ -800,12 +757,18 @@ void OutputFile::Publish(std::error_code& ec) {
   if (!Temporary() || !file_) return;
   const int folder = temporary_.Folder();
   if (temporary_.Name().empty()) {
-    temporary_.Set(NameUnnamedFile(file_.Get(), folder, ec));
+    temporary_.Set(posix::LinkUnnamedTemporary(file_.Get(), folder, posix::TemporaryNameFor(targetName_), ec));
     if (ec) return;
   }
-  // The lock on the temporary file lives on this copy of the handle until
-  // the file stands under the target name.
+  // Closed before the rename, so that an error the close reports (a network
+  // file system's delayed write) keeps the old output; a copy of the handle
+  // stays open to take the temporary mark off the published file. Without
+  // that copy nothing is renamed.
   const UniqueHandle held(::fcntl(file_.Get(), F_DUPFD_CLOEXEC, 0));
+  if (!held) {
+    ec = LastError();
+    return;
+  }
   if (!file_.Close()) {
     ec = LastError();
   } else if (requiredTarget_) {
@@ -817,6 +780,9 @@ void OutputFile::Publish(std::error_code& ec) {
   if (ec) return;
   temporary_.Keep();
   published_ = true;
+  // A mark left by a kill right here names the temporary name, which the
+  // output does not have: it is never taken for a leftover.
+  posix::UnmarkTemporary(held.Get());
   SyncDirectory(folder, ec);
 }
 

@@ -391,6 +391,9 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec)
 
 std::optional<FileId> InputFile::Id() const { return IdOf(Handle()); }
 
+// A new file's access comes from its folder's inherited ACL.
+std::optional<std::uint32_t> InputFile::Permissions() const { return std::nullopt; }
+
 void InputFile::CheckUnchanged(std::error_code& ec) const {
   ec.clear();
   if (!file_ || namedStream_) return;  // a stream has no state of its own to compare
@@ -408,7 +411,8 @@ void InputFile::AllowReplacing() noexcept { Close(); }
 
 // ---- OutputFile ----
 
-OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly) {
+OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error_code& ec, bool regularOnly,
+                                       std::optional<std::uint32_t> /*newFilePermissions: no mode bits here*/) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kCreateOutput))) return {};
   OutputFile out;

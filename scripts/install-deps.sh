@@ -11,6 +11,8 @@ packages=(
   openbox xdotool x11-utils libxtst6 imagemagick
   strace time python3
   libacl1-dev acl
+  # A FUSE pass-through whose locks do nothing, built by the tests.
+  fuse3 libfuse3-dev pkg-config
   clang libclang-rt-14-dev
   # Packaging and checking what is installed.
   desktop-file-utils appstream lintian dpkg-dev fakeroot zip unzip

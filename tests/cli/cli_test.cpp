@@ -19,6 +19,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -567,7 +568,7 @@ TEST_F(CliTest, CtrlCStopsAShellLoopOverDecodes) {
 }
 
 // SIGKILL cannot be handled: the replacement must not exist under any name
-// until it is complete, or the next decode into the folder removes it. Both
+// until it is complete, or the next decode into the same output removes it. Both
 // the unnamed file and the named fallback are checked.
 TEST_F(CliTest, KilledDecodeLeavesNoTemporaryFileAndTheOldOutput) {
   ::signal(SIGPIPE, SIG_IGN);
@@ -594,8 +595,8 @@ TEST_F(CliTest, KilledDecodeLeavesNoTemporaryFileAndTheOldOutput) {
       EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
     }
     EXPECT_EQ(ReadBytes(dir_ / "out.bin"), "old");
-    // The next decode into the folder clears what the killed one left.
-    ProcessResult next = Cli({"-o", "other.bin", "5A", source()});
+    // The next decode into the same output clears what the killed one left.
+    ProcessResult next = Cli({"-o", "out.bin", "5A", source()});
     EXPECT_EQ(next.exitCode, 0) << next.err;
     EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty()) << "named: " << namedFallback;
   }
@@ -803,19 +804,41 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
   ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(listening, 1), 0);
   const std::string longName(300, 'n');
+  // A FIFO that another user planted in a sticky, world-writable folder: the
+  // kernel's protected-FIFOs rule would not open it for writing.
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::mkfifo((shared / "planted").c_str(), 0666), 0);
+  ASSERT_EQ(::chown((shared / "planted").c_str(), 2001, 2001), 0);
+  // Outputs the file system will not let anyone replace, root included.
+  WriteBytes(dir_ / "immutable.bin", "old");
+  WriteBytes(dir_ / "append-only.bin", "old");
+  const std::string flagged = (dir_ / "immutable.bin").string() + " " + (dir_ / "append-only.bin").string();
+  const bool flagsSet = std::system(("chattr +i " + (dir_ / "immutable.bin").string() + " 2>/dev/null && chattr +a " +
+                                     (dir_ / "append-only.bin").string() + " 2>/dev/null").c_str()) == 0;
+  struct Unflag {  // on every way out, or the folder could not be removed
+    std::string files;
+    ~Unflag() { [[maybe_unused]] int status = std::system(("chattr -i -a " + files + " 2>/dev/null").c_str()); }
+  } unflag{flagged};
   struct Case {
     std::vector<std::string> args;
     int exitCode;
     std::string expected;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{"5A", "-"}, 1, "xordecode-cli: CreateFile error: Not a regular file: " + (dir_ / "decode").string() + "\n"},
       {{"-o", longName, "5A", "-"}, 1, "xordecode-cli: CreateFile error: File name too long: " + (dir_ / longName).string() + "\n"},
       {{"-o", "", "5A", "-"}, 2, "xordecode-cli: --output: the output name is empty\nTry 'xordecode-cli --help' for more information.\n"},
       {{"-o", "sock", "5A", "-"}, 1, "xordecode-cli: CreateFile error: No such device or address: " + socketPath + "\n"},
       // A device whose open fails so (the terminal of a process that has none).
       {{"-o", "/dev/tty", "5A", "-"}, 1, "xordecode-cli: CreateFile error: No such device or address: /dev/tty\n"},
+      {{"-o", "shared/planted", "5A", "-"}, 1, "xordecode-cli: CreateFile error: Permission denied: " + (shared / "planted").string() + "\n"},
   };
+  if (flagsSet) {
+    for (const char* name : {"immutable.bin", "append-only.bin"})
+      cases.push_back({{"-o", name, "5A", "-"}, 1, "xordecode-cli: CreateFile error: Operation not permitted: " + (dir_ / name).string() + "\n"});
+  }
   for (const Case& c : cases) {
     int input[2];
     ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
@@ -831,6 +854,12 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
     EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
   }
   ::close(listening);
+  if (flagsSet) {
+    EXPECT_EQ(ReadBytes(dir_ / "immutable.bin"), "old");
+    EXPECT_EQ(ReadBytes(dir_ / "append-only.bin"), "old");
+  } else {
+    std::cout << "[ NOTE     ] chattr +i/+a refused here: immutable and append-only outputs not tried\n";
+  }
 }
 
 // A decode that lasts over a second shows a progress line on standard error

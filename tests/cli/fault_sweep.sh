@@ -9,7 +9,7 @@
 # system call of a decode, once on unnamed temporary files and once on named
 # ones (NO_UNNAMED_FILES, a preloaded library, takes O_TMPFILE away): the old
 # or the complete new output with its owner, mode and ACL, and nothing left
-# over once the next decode into the folder ran. Then a signal sweep: INT,
+# over once the next decode into the same output ran. Then a signal sweep: INT,
 # TERM and HUP at random moments of a large decode, with the same checks.
 # Usage: fault_sweep.sh XORDECODE_CLI [SIGNAL_ROUNDS [NO_UNNAMED_FILES]]
 set -uo pipefail
@@ -52,9 +52,11 @@ attributes() {
 # Checks one decode's aftermath; $1 = exit status, $2 = what was done;
 # $3 = "narrower" when the output may have lost its group's and others'
 # permissions (the ACL could not be copied).
+check_no_temporary_files() {
+  no_temporary_files || { fail "$1: temporary file left"; rm -f "$work"/.xordecode-*; }
+}
 check_outcome() {
   local status=$1 what=$2 attributes_may=${3:-same}
-  no_temporary_files || { fail "$what: temporary file left"; rm -f "$work"/.xordecode-*; }
   if [ "$(attributes decode.bin)" != "$expected_attributes" ]; then
     if [ "$attributes_may" != narrower ] || [ "$(stat -c '%a' decode.bin)" != 600 ]; then
       fail "$what: owner, mode or ACL changed: $(attributes decode.bin | tr '\n' ' ')"
@@ -74,7 +76,7 @@ check_outcome() {
 
 fresh_output
 expected_attributes=$(attributes decode.bin)
-for call in read write fsync renameat openat linkat flock fchmod fchown fsetxattr inotify_init1 unlinkat; do
+for call in read write fsync renameat openat linkat flock fcntl fchmod fchown fsetxattr fremovexattr inotify_init1 unlinkat; do
   fresh_output
   strace -o trace.txt -e trace="$call" "$cli" 5A source.bin 2>/dev/null
   total=$(grep -c "^$call(" trace.txt)
@@ -85,6 +87,7 @@ for call in read write fsync renameat openat linkat flock fchmod fchown fsetxatt
     status=$?
     injected=$((injected + 1))
     if [ "$call" = fsetxattr ]; then may=narrower; else may=same; fi
+    check_no_temporary_files "$call #$n of $total failing with EIO"
     check_outcome "$status" "$call #$n of $total failing with EIO" "$may"
   done
 done
@@ -92,8 +95,7 @@ echo "fault-sweep: $injected failed calls injected"
 
 # SIGKILL at every call of a decode, on both kinds of temporary file. A
 # killed decode may leave a named temporary file; the next decode into the
-# folder must remove it.
-printf 'x' > next.bin
+# same output must remove it.
 for branch in unnamed named; do
   preload=()
   if [ "$branch" = named ]; then
@@ -117,9 +119,10 @@ for branch in unnamed named; do
       status=$?
       killed=$((killed + 1)) runs=$((runs + 1))
       compgen -G "$work/.xordecode-*" >/dev/null && left=$((left + 1))
-      # Another decode into the folder clears what the killed one left.
-      "$cli" -o next.out 5A next.bin 2>/dev/null || fail "$branch: the decode after $call #$n failed"
       check_outcome "$status" "$branch: SIGKILL at $call #$n of $total"
+      # The next decode into the same output clears what the killed one left.
+      "$cli" 5A source.bin 2>/dev/null || fail "$branch: the decode after $call #$n failed"
+      check_no_temporary_files "$branch: the decode after SIGKILL at $call #$n of $total"
     done
   done
   echo "fault-sweep: $branch temporary files: $runs decodes killed at each call ($left left a temporary file until the next decode)"
@@ -147,6 +150,7 @@ for ((round = 0; round < rounds; round++)); do
     129 | 130 | 143) stopped=$((stopped + 1)) ;;
     *) fail "SIG$signal after ${delay}s: exit $status: $(cat err.txt)" ;;
   esac
+  check_no_temporary_files "SIG$signal after ${delay}s"
   check_outcome "$status" "SIG$signal after ${delay}s"
 done
 echo "fault-sweep: $signals signals sent ($stopped stopped the decode, $finished came after it ended)"

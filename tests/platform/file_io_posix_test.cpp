@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The POSIX file layer at two edges the decode's tests do not reach: an
-// output name that the kernel resolves to no path (another process's pipe,
-// socket or deleted file, behind /proc/PID/fd), and naming an unnamed
-// replacement on a system without /proc.
+// The POSIX file layer at edges the decode's tests do not reach: an output
+// name that the kernel resolves to no path (another process's pipe, socket or
+// deleted file, behind /proc/PID/fd), naming an unnamed replacement on a
+// system without /proc, and which file under an output's temporary name
+// counts as a leftover.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/audit.h>
@@ -14,16 +15,20 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/temporary_file_posix.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -252,5 +257,105 @@ INSTANTIATE_TEST_SUITE_P(
                                       "create: Success; named while written: 0; flush: Success; "
                                       "publish: No such file or directory; output: old; left: 0"}),
     [](const ::testing::TestParamInfo<WithoutProcCase>& info) { return info.param.name; });
+
+// ---- Leftovers under an output's temporary name ----
+
+// What lies under the temporary name of out.bin: only a file that a decode
+// made and that has ended, or whose creation a kill cut short before its
+// mark, is removed. Marks are made by this process (alive) or by a child
+// that has exited (ended); some are then changed as another machine or an
+// earlier boot of this one would have written them.
+enum class Maker { kNone, kThisProcess, kEndedProcess };
+
+struct LeftoverCase {
+  std::string name;
+  Maker maker;
+  std::function<std::string(std::string mark)> editMark;  // may be empty
+  unsigned mode;
+  std::string content;
+  bool secondLink;
+  bool removed;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
+
+class LeftoverTest : public ::testing::TestWithParam<LeftoverCase> {
+ protected:
+  testsupport::TempDir temp_;
+};
+
+// The mark's fields, space-separated; field replaced by text.
+std::string WithField(const std::string& mark, int field, const std::string& text) {
+  std::vector<std::string> fields;
+  std::istringstream in(mark);
+  for (std::string f; in >> f;) fields.push_back(f);
+  if (field < static_cast<int>(fields.size())) fields[static_cast<std::size_t>(field)] = text;
+  std::string joined;
+  for (const std::string& f : fields) joined += (joined.empty() ? "" : " ") + f;
+  return joined;
+}
+
+TEST_P(LeftoverTest, OnlyAnEndedDecodesFileIsRemoved) {
+  const LeftoverCase& c = GetParam();
+  namespace posix = decoding::fileio::posix;
+  const std::string name = posix::TemporaryNameFor("out.bin");
+  const fs::path file = temp_ / name;
+  WriteBytes(file, c.content);
+  ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+  if (c.maker == Maker::kThisProcess) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(posix::MarkTemporary(fd, name));
+    ::close(fd);
+  } else if (c.maker == Maker::kEndedProcess) {
+    const std::string report = InChild([&]() -> std::string {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      return posix::MarkTemporary(fd, name) ? "marked" : "not marked";
+    });
+    ASSERT_EQ(report, "marked");
+  }
+  if (c.editMark) {
+    char value[1024];
+    const ssize_t n = ::getxattr(file.c_str(), "user.xordecode.temporary", value, sizeof value);
+    ASSERT_GT(n, 0);
+    const std::string edited = c.editMark(std::string(value, static_cast<std::size_t>(n)));
+    ASSERT_EQ(::setxattr(file.c_str(), "user.xordecode.temporary", edited.data(), edited.size(), 0), 0);
+  }
+  if (c.secondLink) fs::create_hard_link(file, temp_ / "kept by the user");
+  const int folder = ::open(temp_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(posix::RemoveLeftover(folder, name), c.removed);
+  ::close(folder);
+  EXPECT_EQ(fs::exists(file), !c.removed);
+  if (!c.removed) {
+    EXPECT_EQ(ReadBytes(file), c.content);
+  }
+  // Nothing else is left in the folder: the file moved aside for its
+  // removal, or put back, is under no other name.
+  EXPECT_EQ(TemporaryFilesIn(temp_.path()).size(), c.removed ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeftoverTest,
+    ::testing::Values(
+        LeftoverCase{"EndedDecodesFile", Maker::kEndedProcess, {}, 0644, "partial", false, true},
+        LeftoverCase{"RunningDecodesFile", Maker::kThisProcess, {}, 0644, "partial", false, false},
+        LeftoverCase{"EndedDecodesFileWithASecondName", Maker::kEndedProcess, {}, 0644, "partial", true, false},
+        LeftoverCase{"EndedDecodesFileRenamedFromAnotherName", Maker::kEndedProcess,
+                     [](std::string mark) { return WithField(mark, 6, ".xordecode-0123456789abcdef.tmp"); }, 0644,
+                     "partial", false, false},
+        LeftoverCase{"FileOfAnEarlierBootOfThisMachine", Maker::kThisProcess,
+                     [](std::string mark) { return WithField(mark, 2, "an-earlier-boot"); }, 0644, "partial", false,
+                     true},
+        LeftoverCase{"FileOfAnotherMachine", Maker::kEndedProcess,
+                     [](std::string mark) { return WithField(mark, 1, "another-machine"); }, 0644, "partial", false,
+                     false},
+        LeftoverCase{"FileOfAPidNowRunningSomethingElse", Maker::kThisProcess,
+                     [](std::string mark) { return WithField(mark, 5, "1"); }, 0644, "partial", false, true},
+        LeftoverCase{"CreationCutShortBeforeTheMark", Maker::kNone, {}, 01644, "", false, true},
+        LeftoverCase{"UsersEmptyFile", Maker::kNone, {}, 0644, "", false, false},
+        LeftoverCase{"UsersStickyFileWithContent", Maker::kNone, {}, 01644, "mine", false, false},
+        LeftoverCase{"UsersFileWithAForeignMark", Maker::kThisProcess,
+                     [](std::string) { return std::string("not a mark of ours"); }, 0644, "mine", false, false}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+// Temporary files of a replacement, and the removal of what a killed decode
+// left behind, without ever listing a folder.
+//
+// Each output has one temporary name of its own, derived from its name, so a
+// decode looks at exactly one other file: the one under that name. A file
+// there is removed only when it proves itself a leftover:
+//   - a mark in an extended attribute (user.xordecode.temporary) names the
+//     process that made it: machine, boot, pid namespace, pid and start
+//     time. The process has ended (or the machine was restarted since) when
+//     that pid is gone or runs another program started at another time.
+//     A lock cannot tell this: on some FUSE, 9p and network file systems
+//     flock succeeds for everyone. An owner or inode recorded elsewhere
+//     would need a file of its own, itself left behind by a kill;
+//     the attribute travels with the file and dies with it.
+//   - between its creation and its mark, a file carries the sticky bit and
+//     is empty (a mode no user gives a file of that name), so that a kill
+//     between the two calls still leaves a file known as ours.
+// Anything else stays: a user's file of the same name, one marked on another
+// machine, one on a file system without extended attributes, a running
+// decode's. The decode then takes a fresh random name, which nobody else
+// ever removes, so two decodes into one output both finish.
+#include "platform/temporary_file_posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace decoding::fileio::posix {
+
+namespace {
+
+constexpr const char* kMarkAttribute = "user.xordecode.temporary";
+constexpr std::string_view kMarkVersion = "xordecode-temporary-1";
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+std::string FirstLineOf(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The start time of process pid in clock ticks since boot (/proc/PID/stat,
+// field 22); empty when it cannot be read.
+std::optional<unsigned long long> StartTimeOf(const std::string& pid) {
+  const std::string stat = FirstLineOf(("/proc/" + pid + "/stat").c_str());
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return std::nullopt;
+}
+
+// Who made a temporary file, as its mark records it.
+struct Maker {
+  std::string machine;       // /etc/machine-id, else the host name
+  std::string boot;          // this boot's random id
+  std::string pidNamespace;  // pids are compared within one namespace only
+  std::string pid;
+  unsigned long long start = 0;
+  std::string name;  // the temporary name the file was made under
+
+  std::string Text() const {
+    return std::string(kMarkVersion) + " " + machine + " " + boot + " " + pidNamespace + " " + pid + " " +
+           std::to_string(start) + " " + name;
+  }
+  static std::optional<Maker> Parse(const std::string& text) {
+    std::istringstream in(text);
+    std::string version;
+    Maker maker;
+    if (!(in >> version >> maker.machine >> maker.boot >> maker.pidNamespace >> maker.pid >> maker.start >> maker.name) ||
+        version != kMarkVersion)
+      return std::nullopt;
+    return maker;
+  }
+};
+
+// This process as a mark names it; empty without /proc, where no later
+// process could tell whether it still runs. Read afresh each time (a few
+// small files), so that a forked child names itself.
+std::optional<Maker> ThisProcess() {
+  Maker maker;
+  maker.machine = FirstLineOf("/etc/machine-id");
+  if (maker.machine.empty()) {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) return std::nullopt;
+    maker.machine = std::string("host:") + host;
+  }
+  maker.boot = FirstLineOf("/proc/sys/kernel/random/boot_id");
+  char link[64] = {};
+  const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+  maker.pidNamespace = n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string();
+  maker.pid = std::to_string(::getpid());
+  const std::optional<unsigned long long> start = StartTimeOf(maker.pid);
+  if (maker.boot.empty() || maker.pidNamespace.empty() || !start) return std::nullopt;
+  for (std::string* part : {&maker.machine, &maker.boot, &maker.pidNamespace})
+    for (char& c : *part)
+      if (c == ' ' || c == '\t' || c == '\n') c = '_';
+  maker.start = *start;
+  return maker;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the file open as fd (any handle, O_PATH too), found under name,
+// is a leftover: made by a decode that has ended.
+bool IsLeftover(int fd, std::string_view name) {
+  struct stat st {};
+  // A second name (a user's hard link) makes it someone's file.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  char value[1024];
+  const ssize_t n = ::getxattr(self.c_str(), kMarkAttribute, value, sizeof value - 1);
+  if (n < 0) {
+    // Unmarked: a leftover only as it is between creation and mark.
+    return errno == ENODATA && (st.st_mode & S_ISVTX) != 0 && st.st_size == 0;
+  }
+  const std::optional<Maker> maker = Maker::Parse(std::string(value, static_cast<std::size_t>(n)));
+  const std::optional<Maker> now = ThisProcess();
+  if (!maker || !now || maker->name != name || maker->machine != now->machine) return false;
+  // This machine was started again since: every process of then has ended.
+  if (maker->boot != now->boot) return true;
+  if (maker->pidNamespace != now->pidNamespace) return false;
+  const int pid = std::atoi(maker->pid.c_str());
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  // The pid may have been given to another process since.
+  const std::optional<unsigned long long> start = StartTimeOf(maker->pid);
+  return start && *start != maker->start;
+}
+
+enum class Take { kTaken, kBusy, kFailed };
+
+// Creates candidate in folder for a replacement: marked, and still under
+// that name once marked (a decode that took it for a leftover in the
+// instant before may have moved it away). kBusy: the name holds another
+// file, or this one was lost to such a decode.
+Take TakeName(int folder, const std::string& candidate, mode_t mode, UniqueHandle& taken, std::error_code& ec) {
+  UniqueHandle fd(::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                           mode | S_ISVTX));
+  if (!fd) {
+    if (errno == EEXIST) return Take::kBusy;
+    ec = LastError();
+    return Take::kFailed;
+  }
+  // Unmarked (no extended attributes), the file is never taken for a
+  // leftover once the sticky bit is gone.
+  MarkTemporary(fd.Get(), candidate);
+  struct stat created {}, named {};
+  bool failed = ::fstat(fd.Get(), &created) != 0;
+  if (!failed && ::fchmod(fd.Get(), created.st_mode & 07777 & ~static_cast<mode_t>(S_ISVTX)) != 0)
+    failed = errno != EPERM && errno != EOPNOTSUPP && errno != EINVAL;
+  if (failed) {
+    ec = LastError();
+    struct stat now {};
+    if (::fstatat(folder, candidate.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, created))
+      ::unlinkat(folder, candidate.c_str(), 0);
+    return Take::kFailed;
+  }
+  if (::fstatat(folder, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, created))
+    return Take::kBusy;
+  taken = std::move(fd);
+  return Take::kTaken;
+}
+
+}  // namespace
+
+std::string TemporaryNameFor(std::string_view target) {
+  // FNV-1a: stable across runs and builds. Two outputs of one folder that
+  // share a name cost only the fallback to a random one.
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (unsigned char c : target) hash = (hash ^ c) * 0x100000001b3u;
+  char name[40];
+  std::snprintf(name, sizeof name, ".xordecode-%016llx.tmp", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+bool MarkTemporary(int fd, std::string_view name) {
+  const std::optional<Maker> self = ThisProcess();
+  if (!self) return false;
+  Maker maker = *self;
+  maker.name = std::string(name);
+  const std::string text = maker.Text();
+  return ::fsetxattr(fd, kMarkAttribute, text.data(), text.size(), 0) == 0;
+}
+
+void UnmarkTemporary(int fd) noexcept {
+  const int saved = errno;
+  ::fremovexattr(fd, kMarkAttribute);
+  errno = saved;
+}
+
+bool RemoveLeftover(int folder, const std::string& name) noexcept {
+  try {
+    const UniqueHandle fd(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd || !IsLeftover(fd.Get(), name)) return false;
+    // Removed by name, it could be another decode's new file that took the
+    // name since the judgement: moved aside first (over a placeholder of
+    // this process's own, as network and FUSE file systems rarely rename
+    // without replacing), and judged again there as the very file judged.
+    std::error_code ec;
+    const std::string aside = detail::TakeFreshTemporaryName(
+        [&](const std::string& candidate, std::error_code& failure) {
+          const UniqueHandle placeholder(
+              ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600));
+          if (!placeholder && errno != EEXIST) failure = LastError();
+          return static_cast<bool>(placeholder);
+        },
+        ec);
+    if (ec) return false;
+    if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
+      ::unlinkat(folder, aside.c_str(), 0);  // gone meanwhile: the placeholder goes too
+      return false;
+    }
+    struct stat judged {}, moved {};
+    if (::fstat(fd.Get(), &judged) == 0 && ::fstatat(folder, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(judged, moved) && IsLeftover(fd.Get(), name)) {
+      return ::unlinkat(folder, aside.c_str(), 0) == 0;
+    }
+    // A running decode's file after all (marked in the meantime): put back,
+    // unless the name was taken again meanwhile (a link never replaces).
+    if (::renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0 && errno != EEXIST &&
+        ::linkat(folder, aside.c_str(), folder, name.c_str(), 0) == 0)
+      ::unlinkat(folder, aside.c_str(), 0);
+    return false;
+  } catch (...) {
+    return false;  // out of memory: the leftover stays
+  }
+}
+
+UniqueHandle CreateNamedTemporary(int folder, const std::string& preferred, mode_t mode, std::string& name,
+                                  std::error_code& ec) {
+  ec.clear();
+  UniqueHandle fd;
+  for (int round = 0; round < 2; ++round) {
+    const Take take = TakeName(folder, preferred, mode, fd, ec);
+    if (take == Take::kTaken) {
+      name = preferred;
+      return fd;
+    }
+    if (take == Take::kFailed || (round == 0 && !RemoveLeftover(folder, preferred))) break;
+  }
+  if (ec) return {};
+  name = detail::TakeFreshTemporaryName(
+      [&](const std::string& candidate, std::error_code& failure) {
+        return TakeName(folder, candidate, mode, fd, failure) == Take::kTaken;
+      },
+      ec);
+  if (ec) return {};
+  return fd;
+}
+
+std::string LinkUnnamedTemporary(int fd, int folder, const std::string& preferred, std::error_code& ec) {
+  ec.clear();
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  // 0 when linked, else errno.
+  auto link = [&](const std::string& name) {
+    int linked = ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
+    // Without /proc, the descriptor itself; that needs CAP_DAC_READ_SEARCH
+    // (or, from Linux 6.10, a file this process opened).
+    if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+      linked = ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
+    return linked == 0 ? 0 : errno;
+  };
+  int error = link(preferred);
+  if (error == EEXIST && RemoveLeftover(folder, preferred)) error = link(preferred);
+  if (error == 0) return preferred;
+  if (error != EEXIST) {
+    ec = {error, std::generic_category()};
+    return {};
+  }
+  return detail::TakeFreshTemporaryName(
+      [&](const std::string& name, std::error_code& failure) {
+        const int linked = link(name);
+        if (linked != 0 && linked != EEXIST) failure = {linked, std::generic_category()};
+        return linked == 0;
+      },
+      ec);
+}
+
+}  // namespace decoding::fileio::posix

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The temporary files of a replacement on POSIX: their names, the mark that
+// tells them from anyone else's files, and the removal of one that a decode
+// killed outright left behind. Used by file_io_posix.cpp only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/file_io.h"
+
+namespace decoding::fileio::posix {
+
+// The one temporary name that replacements of the output named target take
+// in its folder: ".xordecode-" 16 hex digits of a hash of the name ".tmp".
+std::string TemporaryNameFor(std::string_view target);
+
+// Marks the open file fd as a temporary file of this process, to be known
+// as name; false where the mark cannot be set (no extended attributes, no
+// /proc): the file is then never taken for a leftover.
+bool MarkTemporary(int fd, std::string_view name);
+// Takes the mark off a published file, where it has one.
+void UnmarkTemporary(int fd) noexcept;
+
+// Removes the file under name in folder when it is provably a leftover: a
+// temporary file marked by a process that has ended, or one whose creation
+// a kill interrupted before it could be marked. Anything else (a user's
+// file, a running decode's, one that cannot be judged) is left. True when
+// something was removed.
+bool RemoveLeftover(int folder, const std::string& name) noexcept;
+
+// Creates a temporary file for a replacement in folder under name, or, when
+// that holds a file that is not a leftover, under a fresh random name;
+// marked before it is returned. mode: the permission bits asked for (the
+// umask applies). Empty with ec set on failure; name says which was taken.
+UniqueHandle CreateNamedTemporary(int folder, const std::string& preferred, mode_t mode, std::string& name,
+                                  std::error_code& ec);
+
+// Gives the unnamed (already marked) file fd the name preferred in folder,
+// or a fresh random name when that holds a file that is not a leftover.
+// Empty with ec set on failure.
+std::string LinkUnnamedTemporary(int fd, int folder, const std::string& preferred, std::error_code& ec);
+
+}  // namespace decoding::fileio::posix
