@@ -60,6 +60,8 @@ void SetFaultInjector(FaultInjector injector) { Injector() = std::move(injector)
 
 void ForceNamedTemporaryFiles(bool forced) { detail::NamedTemporaryFilesForced() = forced; }
 
+void ForceChangeWatch(bool forced) { detail::ChangeWatchForced() = forced; }
+
 namespace detail {
 std::error_code InjectedFault(FileOperation op) {
   const FaultInjector& injector = Injector();
@@ -93,6 +95,11 @@ std::string TakeFreshTemporaryName(const std::function<bool(const std::string& n
 }
 
 bool& NamedTemporaryFilesForced() {
+  static bool forced = false;
+  return forced;
+}
+
+bool& ChangeWatchForced() {
   static bool forced = false;
   return forced;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace decoding::fileio {
 
@@ -171,6 +172,10 @@ class InputFile {
   // streamsToo, a FIFO, pipe or device is opened too and read as a stream
   // (no size, no hold); otherwise it is refused.
   static InputFile OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo = false);
+  // Opens an existing regular file (with streamsToo, a stream as above) for
+  // a look at its bytes that changes nothing, such as a key guess: no hold,
+  // so it neither waits for a decode nor keeps one out, and no change check.
+  static InputFile OpenForLook(const std::string& path, std::error_code& ec, bool streamsToo = false);
   // The process's standard input (not closed by this object).
   static InputFile StandardInput();
 
@@ -180,9 +185,13 @@ class InputFile {
   std::size_t Read(std::span<std::uint8_t> buffer, std::error_code& ec);
   // Identity of the open file; empty when the system cannot tell.
   std::optional<FileId> Id() const;
-  // Fails with FileErrc::kSourceChanged when the size or modification time of
-  // an opened file differs from its state at open, or, where the system can
-  // watch files, when anything wrote to, renamed or deleted it since.
+  // Fails with FileErrc::kSourceChanged when the bytes of a file opened by
+  // OpenExclusive may differ from those read: its size differs from its size
+  // at open, or its content does (a small file is read again and compared),
+  // or anything wrote to it (a large one is watched where the system can;
+  // without a watch, its modification time moved). Changes to its metadata
+  // alone (mode, links, extended attributes, times where the bytes are
+  // compared or watched) and moves of its name are no change.
   void CheckUnchanged(std::error_code& ec) const;
   // Lets an output replace this very file: keeps the hold where the platform
   // allows replacing an open file, releases it where it does not.
@@ -191,12 +200,18 @@ class InputFile {
   void Close() noexcept;
 
  private:
+  // OpenExclusive (forDecode) or OpenForLook.
+  static InputFile Open(const std::string& path, std::error_code& ec, bool streamsToo, bool forDecode);
+  // Sets up what CheckUnchanged compares, for a file of size (POSIX).
+  void PrepareChangeCheck(std::uint64_t size);
   NativeHandle Handle() const { return kind_ == HandleKind::kStandardStream ? stream_ : file_.Get(); }
 
   HandleKind kind_ = HandleKind::kStandardStream;
   NativeHandle stream_ = kNoHandle;  // a standard stream's descriptor
   UniqueHandle file_;                // an opened file, until closed
-  UniqueHandle watch_;               // notifications of changes to the open file, where there are any
+  UniqueHandle watch_;               // notifications of writes to a large open file, where there are any
+  bool compareContent_ = false;      // a small file: CheckUnchanged compares its bytes with readCopy_
+  std::vector<std::uint8_t> readCopy_;  // those bytes as read, up to one past the size at open
   bool mayBlock_ = false;            // a pipe or terminal: wait for data interruptibly
   bool namedStream_ = false;         // opened by name but read as a stream: nothing to compare
   std::optional<std::uint64_t> size_;
@@ -278,6 +293,11 @@ class OutputFile {
   TemporaryName temporary_;
   UniqueHandle file_;  // every kind but a standard stream: the open file, until closed
 };
+
+// Sources up to this size have their bytes compared after the read (a copy
+// kept while reading, one read again); larger ones are watched for writes.
+// Reading a source of this size again costs about what releasing a watch does.
+inline constexpr std::uint64_t kContentCheckLimit = std::uint64_t{8} << 20;
 
 // Test seam: the file operations that can fail, each asked of the injector.
 enum class FileOperation { kOpenSource, kRead, kCreateOutput, kWrite, kFlush, kPublish };

@@ -322,17 +322,28 @@ void TemporaryName::Remove() noexcept {
 // ---- InputFile ----
 
 InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo) {
+  return Open(path, ec, streamsToo, true);
+}
+
+InputFile InputFile::OpenForLook(const std::string& path, std::error_code& ec, bool streamsToo) {
+  return Open(path, ec, streamsToo, false);
+}
+
+InputFile InputFile::Open(const std::string& path, std::error_code& ec, bool streamsToo, bool forDecode) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
   // No sharing: nobody may write, delete or open the file while it is decoded.
   // The sharing violation that another decode's hold gives is that decode's
-  // lock, once a scanner's brief look has been waited out.
+  // lock, once a scanner's brief look has been waited out. A look shares
+  // everything, so that it keeps nobody out; a decode's hold still keeps it
+  // out, as it keeps out every other program.
+  const DWORD share = forDecode ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const std::wstring wide = ApiPath(path);
   InputFile file;
   file.kind_ = HandleKind::kDirect;
   DWORD error = 0;
   const auto open = [&] {
-    file.file_ = UniqueHandle(OpenedOrNone(::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    file.file_ = UniqueHandle(OpenedOrNone(::CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));
     return static_cast<bool>(file.file_);
   };
