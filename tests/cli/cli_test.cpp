@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/guess_fixtures.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -671,6 +672,22 @@ TEST_F(CliTest, FileStaysHeldUntilTheDecodedOutputIsInPlace) {
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_EQ(second.err, "xordecode-cli: CreateFile error: Another program is decoding this file: " + (dir_ / "decode.bin").string() + "\n");
   EXPECT_TRUE(ReadBytes(dir_ / "decode.bin") == Xored(original, 0x5A));
+}
+
+// A key guess changes nothing: beside a decode that holds the file (held in
+// its fsync, the file read and locked) it reads the file all the same.
+TEST_F(CliTest, GuessOfAFileThatADecodeHoldsSucceeds) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  const std::string png = testsupport::GuessFixtures()[0].bytes;
+  ProcessResult guess;
+  ProcessResult decode = WhileHeld([&] { WriteBytes(dir_ / "decode.bin", Xored(png, 0x5A)); },
+                                   [&](int delayUs) { return StartHeldInPlaceDecode("fsync", delayUs); },
+                                   [&] { guess = Cli({"--guess", "decode.bin"}); });
+  EXPECT_EQ(decode.exitCode, 0) << decode.err;
+  EXPECT_EQ(guess.exitCode, 0) << guess.err;
+  EXPECT_EQ(guess.err, "");
+  EXPECT_EQ(guess.out.rfind("1  5A  high", 0), 0u) << guess.out;
 }
 
 // A decode that opened the file just before another one replaced it must
