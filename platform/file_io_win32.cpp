@@ -178,6 +178,18 @@ std::optional<FileId> IdOf(HANDLE handle) {
 }
 
 
+// The identity of the file at path, without following a link at its end;
+// empty when nothing stands there or it cannot be opened. Opened with every
+// kind of sharing and no access to its content, so that it keeps nobody out.
+std::optional<FileId> IdAt(const std::wstring& path) {
+  const UniqueHandle file(OpenedOrNone(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                      OPEN_EXISTING,
+                                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+  if (!file) return std::nullopt;
+  return IdOf(file.Get());
+}
+
 // ---- The steps of OutputFile::CreateReplacing ----
 
 // Opens a device or pipe named on purpose ("NUL", "COM1", \\.\pipe\NAME),
@@ -505,6 +517,15 @@ void OutputFile::Publish(std::error_code& ec) {
   // moved; when the target's name is free, there was no target, or it
   // stopped half-way with the old file under the backup name
   // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) and the replacement under its own.
+  // In place: another program may have saved a newer version under the
+  // name (by rename) or removed it since the source was read. Checked before
+  // anything moves; the replaced file, which ReplaceFileW leaves under the
+  // backup name, is checked again afterwards, which closes the gap between
+  // this check and the replacement.
+  if (requiredTarget_ && IdAt(target) != requiredTarget_) {
+    ec = FileErrc::kSourceChanged;
+    return;
+  }
   const bool hadTarget = NameTaken(target);
   DWORD error = 0;
   const bool replaced = RetryWhileBusy(
@@ -515,6 +536,37 @@ void OutputFile::Publish(std::error_code& ec) {
       [&](DWORD e) { return HeldForAMoment(e) && NameTaken(target); }, error);
   if (!replaced && NameTaken(target)) {
     ec = ErrorCode(error);
+    return;
+  }
+  if (!replaced && requiredTarget_ && IdAt(backup) != requiredTarget_) {
+    // Stopped half-way, or the name was freed meanwhile: the file read is
+    // not the one under the backup name, so the name is not to be taken.
+    if (NameTaken(backup)) {
+      DWORD restoreError = 0;
+      RetryWhileBusy([&] { return ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE; },
+                     HeldForAMoment, restoreError);
+    }
+    ec = FileErrc::kSourceChanged;
+    return;
+  }
+  if (replaced && requiredTarget_ && IdAt(backup) != requiredTarget_) {
+    // Another program put its file under the name between the check and
+    // the replacement: its file goes back, over the new content.
+    DWORD restoreError = 0;
+    if (RetryWhileBusy(
+            [&] {
+              return ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+                     FALSE;
+            },
+            HeldForAMoment, restoreError)) {
+      ec = FileErrc::kSourceChanged;
+    } else {
+      // The new content stands; the other program's file is kept under
+      // the backup name, never deleted.
+      temporary_.Keep();
+      published_ = true;
+      ec = ErrorCode(restoreError);
+    }
     return;
   }
   if (!replaced) {

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -132,6 +133,53 @@ TEST_F(DecodeFileTest, EmptySourceReplacesAnExistingOutputWithAnEmptyFile) {
   EXPECT_TRUE(fs::exists(workDir() / "decode.dat"));
   EXPECT_EQ(fs::file_size(workDir() / "decode.dat"), 0u);
 }
+
+// Decoding in place, another program changes the name just before the
+// decoded content would replace the file read: whatever stands there now
+// (or the name's absence) is newer than that content, so the decode fails
+// and leaves it as it is. On every platform (Windows under Wine).
+struct NameChange {
+  std::string name;
+  std::function<void(const fs::path& target)> change;
+  std::optional<std::string> left;  // what the name holds afterwards; empty: nothing
+};
+void PrintTo(const NameChange& c, std::ostream* os) { *os << c.name; }
+
+class DecodeFileInPlaceTest : public DecodeFileTest, public ::testing::WithParamInterface<NameChange> {};
+
+TEST_P(DecodeFileInPlaceTest, NameChangedBeforeTheReplacementIsLeftAsItIs) {
+  const NameChange& c = GetParam();
+  const std::string original = testsupport::RandomBytes(5000);
+  WriteBytes(workDir() / "decode.bin", original);
+  bool reached = false;
+  decoding::fileio::SetFaultInjector([&](FileOperation op) -> std::error_code {
+    if (op == FileOperation::kPublish) {
+      c.change(workDir() / "decode.bin");
+      reached = true;
+    }
+    return {};
+  });
+  EXPECT_EQ(Decode("decode.bin", "5A"), DecodeStatus::kFailed);
+  ASSERT_TRUE(reached) << "the decode never came to replace the file";
+  EXPECT_EQ(messages_, std::vector<std::string>{"ReadFile error: The file changed while it was read"});
+  if (c.left) {
+    EXPECT_TRUE(ReadBytes(workDir() / "decode.bin") == *c.left) << "the decoded content replaced it";
+  } else {
+    EXPECT_FALSE(fs::exists(workDir() / "decode.bin"));
+  }
+  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DecodeFileInPlaceTest,
+    ::testing::Values(NameChange{"NewerVersionSavedByRename",
+                                 [](const fs::path& target) {
+                                   WriteBytes(target.parent_path() / "newer.tmp", "the newer version");
+                                   fs::rename(target.parent_path() / "newer.tmp", target);
+                                 },
+                                 "the newer version"},
+                      NameChange{"NameRemoved", [](const fs::path& target) { fs::remove(target); }, std::nullopt}),
+    [](const ::testing::TestParamInfo<NameChange>& info) { return info.param.name; });
 
 #if !defined(_WIN32)
 // Modes and the process's open files: POSIX only.
