@@ -156,10 +156,11 @@ class TemporaryName {
 // A source opened for reading; closed when the object goes.
 //
 // States: a standard stream (standard input) is read until the object goes
-// and never closed here. An opened file (kind kDirect) is open and held
-// exclusively, with a watch for changes where the system has one, until
-// Close (or AllowReplacing, where the platform cannot replace an open file)
-// closes both; closed, it checks nothing.
+// and never closed here. An opened file (kind kDirect) is open, and for a
+// decode held exclusively with what CheckUnchanged compares (a copy of a small
+// file's bytes, a watch for writes to a large one where the system has one),
+// until Close (or AllowReplacing, where the platform cannot replace an open
+// file) closes it; closed, it checks nothing.
 class InputFile {
  public:
   InputFile() = default;
