@@ -128,6 +128,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=41, help="pairs per comparison")
     parser.add_argument("--entries", type=int, default=100000, help="entries of the large folder")
     parser.add_argument("--guess-files", type=int, default=1000)
+    parser.add_argument("--baseline", help="another xordecode-cli (an earlier build) to pair against, on tmpfs")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
 
@@ -135,6 +136,15 @@ def main():
     with tempfile.TemporaryDirectory(dir="/dev/shm") as shm:
         report("1a. 4 KiB decode against cp, tmpfs (/dev/shm)", "xordecode-cli -o OUT 5A SRC", "cp SRC OUT",
                decode_against_cp(cli, shm, args.rounds))
+    if args.baseline:
+        baseline = os.path.abspath(args.baseline)
+        with tempfile.TemporaryDirectory(dir="/dev/shm") as shm:
+            source = os.path.join(shm, "source.bin")
+            with open(source, "wb") as f:
+                f.write(os.urandom(4096))
+            report(f"1c. 4 KiB decode against the same by {baseline}, tmpfs", "this build", "baseline",
+                   paired(lambda: run_timed([cli, "-o", "decoded.bin", KEY, source], shm),
+                          lambda: run_timed([baseline, "-o", "decoded.bin", KEY, source], shm), args.rounds))
     with tempfile.TemporaryDirectory(dir=args.disk) as disk:
         report(f"1b. 4 KiB decode against cp, disk ({args.disk})", "xordecode-cli -o OUT 5A SRC", "cp SRC OUT",
                decode_against_cp(cli, disk, args.rounds))

@@ -11,7 +11,6 @@
 #include <string>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 namespace decoding::fileio {
 
@@ -153,6 +152,25 @@ class TemporaryName {
   std::string name_;
 };
 
+namespace detail {
+// A 64-bit digest of a byte sequence fed in pieces of any size (the rounds
+// of xxHash64): equal for equal sequences, different for different ones but
+// by a chance of about 2^-64. Not a defence against a chosen collision.
+class ContentDigest {
+ public:
+  void Add(std::span<const std::uint8_t> bytes) noexcept;
+  // The digest of everything added so far.
+  std::uint64_t Value() const noexcept;
+  std::uint64_t Length() const noexcept { return length_; }
+
+ private:
+  std::uint64_t lanes_[4] = {0x60EA27EEADC0B5D6u, 0xC2B2AE3D27D4EB4Fu, 0, 0x61C8864E7A143579u};
+  std::uint8_t pending_[32] = {};
+  std::size_t pendingSize_ = 0;
+  std::uint64_t length_ = 0;
+};
+}  // namespace detail
+
 // A source opened for reading; closed when the object goes.
 //
 // States: a standard stream (standard input) is read until the object goes
@@ -211,8 +229,8 @@ class InputFile {
   NativeHandle stream_ = kNoHandle;  // a standard stream's descriptor
   UniqueHandle file_;                // an opened file, until closed
   UniqueHandle watch_;               // notifications of writes to a large open file, where there are any
-  bool compareContent_ = false;      // a small file: CheckUnchanged compares its bytes with readCopy_
-  std::vector<std::uint8_t> readCopy_;  // those bytes as read, up to one past the size at open
+  bool compareContent_ = false;      // a small file: CheckUnchanged reads it again and compares digests
+  detail::ContentDigest readDigest_;  // of the bytes read, for that comparison
   bool mayBlock_ = false;            // a pipe or terminal: wait for data interruptibly
   bool namedStream_ = false;         // opened by name but read as a stream: nothing to compare
   std::optional<std::uint64_t> size_;
@@ -295,10 +313,11 @@ class OutputFile {
   UniqueHandle file_;  // every kind but a standard stream: the open file, until closed
 };
 
-// Sources up to this size have their bytes compared after the read (a copy
-// kept while reading, one read again); larger ones are watched for writes.
-// Reading a source of this size again costs about what releasing a watch does.
-inline constexpr std::uint64_t kContentCheckLimit = std::uint64_t{8} << 20;
+// Sources up to this size have their bytes compared after the read (a digest
+// taken while reading, the file read again); larger ones are watched for
+// writes. Reading a source of this size again (twice: before and after the
+// flush) costs about what releasing a watch does.
+inline constexpr std::uint64_t kContentCheckLimit = std::uint64_t{4} << 20;
 
 // Test seam: the file operations that can fail, each asked of the injector.
 enum class FileOperation { kOpenSource, kRead, kCreateOutput, kWrite, kFlush, kPublish };

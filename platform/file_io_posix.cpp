@@ -563,20 +563,28 @@ void TemporaryName::Remove() noexcept {
 // Size and modification time alone miss a rewrite within one tick of a
 // coarse clock (a second on some file systems) or one whose writer set the
 // time back, and the time moves on events that leave the bytes alone
-// (fallocate). An inotify watch sees every write, but releasing an inotify
-// instance waits for a kernel grace period: 5-18 ms on every decode, 4 to
-// 10 times a whole copy of a small file. Measured as whole processes that
-// open and read a 4 KiB file on tmpfs (medians of paired runs, 2 cores):
-// FIGURES-TODO. So a source up to kContentCheckLimit
-// keeps a copy of its bytes as read and compares them with the file read
-// again, which sees every change of the bytes and nothing else; a larger one,
-// whose reading costs more than the watch, gets the watch, for writes only
-// (IN_MODIFY: also a fallocate that keeps the size, which it cannot tell from
-// a write). Without inotify (its limits reached), the time decides.
+// (fallocate, touch). An inotify watch sees every write, but releasing an
+// inotify instance waits for a kernel grace period: 5-18 ms per decode on a
+// quiet machine, several times a whole copy of a small file. Measured as
+// whole processes that open and read a 4 KiB file on tmpfs, each paired with
+// one that checks nothing (101 pairs, 2 cores under a load of 8; grace
+// periods end sooner on a busy machine, so these are the low end), median
+// time added: the bytes read again and compared +0.16 ms; a watch released
+// at once +2.8 ms, released by a helper thread +2.8 ms, left open for the
+// process's exit +1.6 ms (the exit releases it, and the parent waits for
+// the exit); fanotify, for root only, +1.3 ms. So a source up to
+// kContentCheckLimit keeps a digest of its bytes as read and compares it with
+// one of the file read again, which sees every change of the bytes and
+// nothing else. A larger one, whose reading again would cost more than the
+// watch, gets the watch, for writes only (IN_MODIFY, which a fallocate that
+// keeps the size raises too). Whole decodes against the watch of the
+// earlier build, same machine: 1 MiB +2.6 ms, 4 MiB +2.4 ms, 8 MiB +12 ms
+// (a copy of the bytes instead of a digest had cost +35 ms at 1 MiB, in page
+// faults). Without inotify (its limits reached), size and modification time
+// decide.
 void InputFile::PrepareChangeCheck(std::uint64_t size) {
   if (size <= kContentCheckLimit && !detail::ChangeWatchForced()) {
     compareContent_ = true;
-    readCopy_.reserve(static_cast<std::size_t>(size) + 1);
     return;
   }
   UniqueHandle watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
@@ -684,11 +692,7 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec)
     }
     ssize_t n = ::read(Handle(), buffer.data(), want);
     if (n >= 0) {
-      if (compareContent_) {
-        // One byte past the size is enough to tell the file ran on.
-        const std::size_t room = static_cast<std::size_t>(*size_) + 1 - std::min(readCopy_.size(), static_cast<std::size_t>(*size_) + 1);
-        readCopy_.insert(readCopy_.end(), buffer.data(), buffer.data() + std::min(room, static_cast<std::size_t>(n)));
-      }
+      if (compareContent_) readDigest_.Add(buffer.first(static_cast<std::size_t>(n)));
       return static_cast<std::size_t>(n);
     }
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -725,21 +729,29 @@ void InputFile::CheckUnchanged(std::error_code& ec) const {
   if (compareContent_) {
     // Bytes from a file of size 0 that still says 0: one that does not know
     // its size (/proc), whose content is made as it is read.
-    if (*size_ == 0 && !readCopy_.empty()) return;
-    std::vector<std::uint8_t> now(readCopy_.size() + 1);
-    std::size_t got = 0;
-    while (got < now.size()) {
-      const ssize_t n = ::pread(file_.Get(), now.data() + got, now.size() - got, static_cast<off_t>(got));
+    if (*size_ == 0 && readDigest_.Length() > 0) return;
+    // Read again up to one byte past what was read, which tells a file that
+    // ran on; in small blocks, which stay in the cache.
+    constexpr std::size_t kBlock = std::size_t{64} << 10;
+    const std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[kBlock]);
+    if (!block) {
+      ec = std::make_error_code(std::errc::not_enough_memory);
+      return;
+    }
+    detail::ContentDigest now;
+    const std::uint64_t limit = readDigest_.Length() + 1;
+    while (now.Length() < limit) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, limit - now.Length()));
+      const ssize_t n = ::pread(file_.Get(), block.get(), want, static_cast<off_t>(now.Length()));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         ec = LastError();
         return;
       }
       if (n == 0) break;
-      got += static_cast<std::size_t>(n);
+      now.Add({block.get(), static_cast<std::size_t>(n)});
     }
-    if (got != readCopy_.size() || !std::equal(readCopy_.begin(), readCopy_.end(), now.begin()))
-      ec = FileErrc::kSourceChanged;
+    if (now.Length() != readDigest_.Length() || now.Value() != readDigest_.Value()) ec = FileErrc::kSourceChanged;
     return;
   }
   // Any event at all: the watch asks for nothing but writes. Polled, not
