@@ -953,15 +953,17 @@ TEST_F(CliTest, FailedFolderFlushSaysTheOutputWasReplacedButNotConfirmed) {
 }
 
 // What another program does to decode.bin while an in-place decode of it is
-// held once its output is prepared (copying the ACL), before it reads: the
-// decode must fail and leave what the other program left. Without a watch on
-// the source (inotify refused, as when its limits are reached) the name is
-// still checked before the output is put in place; a same-size rewrite with
-// its time put back only a watch can see.
+// held at heldCall: once its output is prepared (copying the ACL), before it
+// reads, or once it has read all and flushes: the decode must fail and leave
+// what the other program left. Without a watch on the source (inotify
+// refused, as when its limits are reached) the name is still checked before
+// the output is put in place; a same-size rewrite of the bytes read, with its
+// time put back, only a watch or a comparison of the bytes can see.
 struct ConcurrentChange {
   std::string name;
   std::function<void(const fs::path& dir)> change;
   bool seenWithoutWatch;
+  std::string heldCall = "fsetxattr";
 };
 
 TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
@@ -993,7 +995,7 @@ TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
          ASSERT_EQ(::futimens(fd, times), 0);  // as a clock of 1 s would show it
          ::close(fd);
        },
-       false},
+       false, "fsync"},
   };
   for (const ConcurrentChange& c : cases) {
     for (bool watched : {true, false}) {
@@ -1001,7 +1003,7 @@ TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
       ProcessResult run = WhileHeld(
           [&] { WriteBytes(dir_ / "decode.bin", original); },
           [&](int delayUs) {
-            return StartHeldDecode("fsetxattr", delayUs, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
+            return StartHeldDecode(c.heldCall, delayUs, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
                                    watched ? "" : "inotify_init1", watched ? "" : "EMFILE");
           },
           [&] { c.change(dir_.path()); });
