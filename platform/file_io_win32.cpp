@@ -559,6 +559,7 @@ void OutputFile::Publish(std::error_code& ec) {
                      FALSE;
             },
             HeldForAMoment, restoreError)) {
+      temporary_.Keep();  // its name went with the replacement
       ec = FileErrc::kSourceChanged;
     } else {
       // The new content stands; the other program's file is kept under
