@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the benchmarks in Release and runs them: XorBytes against memcpy,
 # then whole processes side by side on files in /dev/shm, then a plot of
-# throughput against file size into docs/performance.png.
+# throughput against file size into docs/performance.png, then the fixed
+# cost of one small file (bench/file_cost.py).
 # Usage: bash bench/run.sh [--sizes 1M,64M,1G,5G] [--rounds N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,3 +26,6 @@ python3 bench/compare_tools.py --cli build-bench/cli/xordecode-cli --whole build
   --data "$data" "$@"
 gnuplot -e "datafile='$data'; outfile='docs/performance.png'" bench/throughput.gp
 echo "plot written to docs/performance.png"
+
+echo "== The fixed cost of one small file (tmpfs and the disk under build-bench)"
+python3 bench/file_cost.py --cli build-bench/cli/xordecode-cli --disk build-bench

@@ -13,7 +13,7 @@ std::optional<std::vector<std::uint8_t>> ReadPrefix(const std::optional<std::str
   // Named in full, as the decode names its files.
   const std::string shown = sourcePath ? fileio::AbsolutePath(*sourcePath) : std::string();
   fileio::InputFile source =
-      sourcePath ? fileio::InputFile::OpenExclusive(*sourcePath, ec, sourceKind == SourceKind::kFileOrStream)
+      sourcePath ? fileio::InputFile::OpenForLook(*sourcePath, ec, sourceKind == SourceKind::kFileOrStream)
                  : fileio::InputFile::StandardInput();
   if (ec) {
     ReportSystemError(kCreateFileErrorPrefix, ec, shown, report);

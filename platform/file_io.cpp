@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/file_io.h"
+
+#include <algorithm>
+#include <cstring>
 #include "platform/file_io_test_seams.h"
 
 #include <algorithm>
@@ -63,7 +66,57 @@ void SetFaultInjector(FaultInjector injector) { Injector() = std::move(injector)
 
 void ForceNamedTemporaryFiles(bool forced) { detail::NamedTemporaryFilesForced() = forced; }
 
+void ForceChangeWatch(bool forced) { detail::ChangeWatchForced() = forced; }
+
 namespace detail {
+namespace {
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87u, kPrime2 = 0xC2B2AE3D27D4EB4Fu, kPrime3 = 0x165667B19E3779F9u,
+                        kPrime4 = 0x85EBCA77C2B2AE63u, kPrime5 = 0x27D4EB2F165667C5u;
+std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+std::uint64_t Round(std::uint64_t lane, std::uint64_t word) { return Rotl(lane + word * kPrime2, 31) * kPrime1; }
+}  // namespace
+
+void ContentDigest::Add(std::span<const std::uint8_t> bytes) noexcept {
+  length_ += bytes.size();
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  if (pendingSize_ > 0) {
+    const std::size_t take = std::min(n, sizeof pending_ - pendingSize_);
+    std::memcpy(pending_ + pendingSize_, p, take);
+    pendingSize_ += take;
+    p += take;
+    n -= take;
+    if (pendingSize_ < sizeof pending_) return;
+    for (int i = 0; i < 4; ++i) lanes_[i] = Round(lanes_[i], Load64(pending_ + 8 * i));
+    pendingSize_ = 0;
+  }
+  for (; n >= 32; p += 32, n -= 32) {
+    for (int i = 0; i < 4; ++i) lanes_[i] = Round(lanes_[i], Load64(p + 8 * i));
+  }
+  std::memcpy(pending_, p, n);
+  pendingSize_ = n;
+}
+
+std::uint64_t ContentDigest::Value() const noexcept {
+  std::uint64_t h = Rotl(lanes_[0], 1) + Rotl(lanes_[1], 7) + Rotl(lanes_[2], 12) + Rotl(lanes_[3], 18);
+  for (const std::uint64_t lane : lanes_) h = (h ^ Round(0, lane)) * kPrime1 + kPrime4;
+  h += length_;
+  std::size_t i = 0;
+  for (; i + 8 <= pendingSize_; i += 8) h = Rotl(h ^ Round(0, Load64(pending_ + i)), 27) * kPrime1 + kPrime4;
+  for (; i < pendingSize_; ++i) h = Rotl(h ^ (pending_[i] * kPrime5), 11) * kPrime1;
+  h ^= h >> 33;
+  h *= kPrime2;
+  h ^= h >> 29;
+  h *= kPrime3;
+  h ^= h >> 32;
+  return h;
+}
+
 std::error_code InjectedFault(FileOperation op) {
   const FaultInjector& injector = Injector();
   return injector ? injector(op) : std::error_code{};
@@ -105,6 +158,11 @@ std::string TakeFreshTemporaryName(const std::function<bool(const std::string& n
 }
 
 bool& NamedTemporaryFilesForced() {
+  static bool forced = false;
+  return forced;
+}
+
+bool& ChangeWatchForced() {
   static bool forced = false;
   return forced;
 }

@@ -154,13 +154,33 @@ class TemporaryName {
   std::string name_;
 };
 
+namespace detail {
+// A 64-bit digest of a byte sequence fed in pieces of any size (the rounds
+// of xxHash64): equal for equal sequences, different for different ones but
+// by a chance of about 2^-64. Not a defence against a chosen collision.
+class ContentDigest {
+ public:
+  void Add(std::span<const std::uint8_t> bytes) noexcept;
+  // The digest of everything added so far.
+  std::uint64_t Value() const noexcept;
+  std::uint64_t Length() const noexcept { return length_; }
+
+ private:
+  std::uint64_t lanes_[4] = {0x60EA27EEADC0B5D6u, 0xC2B2AE3D27D4EB4Fu, 0, 0x61C8864E7A143579u};
+  std::uint8_t pending_[32] = {};
+  std::size_t pendingSize_ = 0;
+  std::uint64_t length_ = 0;
+};
+}  // namespace detail
+
 // A source opened for reading; closed when the object goes.
 //
 // States: a standard stream (standard input) is read until the object goes
-// and never closed here. An opened file (kind kDirect) is open and held
-// exclusively, with a watch for changes where the system has one, until
-// Close (or AllowReplacing, where the platform cannot replace an open file)
-// closes both; closed, it checks nothing.
+// and never closed here. An opened file (kind kDirect) is open, and for a
+// decode held exclusively with what CheckUnchanged compares (a copy of a small
+// file's bytes, a watch for writes to a large one where the system has one),
+// until Close (or AllowReplacing, where the platform cannot replace an open
+// file) closes it; closed, it checks nothing.
 class InputFile {
  public:
   InputFile() = default;
@@ -173,6 +193,10 @@ class InputFile {
   // streamsToo, a FIFO, pipe or device is opened too and read as a stream
   // (no size, no hold); otherwise it is refused.
   static InputFile OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo = false);
+  // Opens an existing regular file (with streamsToo, a stream as above) for
+  // a look at its bytes that changes nothing, such as a key guess: no hold,
+  // so it neither waits for a decode nor keeps one out, and no change check.
+  static InputFile OpenForLook(const std::string& path, std::error_code& ec, bool streamsToo = false);
   // The process's standard input (not closed by this object).
   static InputFile StandardInput();
 
@@ -185,9 +209,13 @@ class InputFile {
   // The permission bits a new copy of a regular file should get (as cp
   // gives them); empty for a stream or where the system has none.
   std::optional<std::uint32_t> Permissions() const;
-  // Fails with FileErrc::kSourceChanged when the size or modification time of
-  // an opened file differs from its state at open, or, where the system can
-  // watch files, when anything wrote to, renamed or deleted it since.
+  // Fails with FileErrc::kSourceChanged when the bytes of a file opened by
+  // OpenExclusive may differ from those read: its size differs from its size
+  // at open, or its content does (a small file is read again and compared),
+  // or anything wrote to it (a large one is watched where the system can;
+  // without a watch, its modification time moved). Changes to its metadata
+  // alone (mode, links, extended attributes, times where the bytes are
+  // compared or watched) and moves of its name are no change.
   void CheckUnchanged(std::error_code& ec) const;
   // Lets an output replace this very file: keeps the hold where the platform
   // allows replacing an open file, releases it where it does not.
@@ -196,12 +224,18 @@ class InputFile {
   void Close() noexcept;
 
  private:
+  // OpenExclusive (forDecode) or OpenForLook.
+  static InputFile Open(const std::string& path, std::error_code& ec, bool streamsToo, bool forDecode);
+  // Sets up what CheckUnchanged compares, for a file of size (POSIX).
+  void PrepareChangeCheck(std::uint64_t size);
   NativeHandle Handle() const { return kind_ == HandleKind::kStandardStream ? stream_ : file_.Get(); }
 
   HandleKind kind_ = HandleKind::kStandardStream;
   NativeHandle stream_ = kNoHandle;  // a standard stream's descriptor
   UniqueHandle file_;                // an opened file, until closed
-  UniqueHandle watch_;               // notifications of changes to the open file, where there are any
+  UniqueHandle watch_;               // notifications of writes to a large open file, where there are any
+  bool compareContent_ = false;      // a small file: CheckUnchanged reads it again and compares digests
+  detail::ContentDigest readDigest_;  // of the bytes read, for that comparison
   bool mayBlock_ = false;            // a pipe or terminal: wait for data interruptibly
   bool namedStream_ = false;         // opened by name but read as a stream: nothing to compare
   std::optional<std::uint64_t> size_;
@@ -290,6 +324,12 @@ class OutputFile {
   TemporaryName temporary_;
   UniqueHandle file_;  // every kind but a standard stream: the open file, until closed
 };
+
+// Sources up to this size have their bytes compared after the read (a digest
+// taken while reading, the file read again); larger ones are watched for
+// writes. Reading a source of this size again (twice: before and after the
+// flush) costs about what releasing a watch does.
+inline constexpr std::uint64_t kContentCheckLimit = std::uint64_t{4} << 20;
 
 // Test seam: the file operations that can fail, each asked of the injector.
 enum class FileOperation { kOpenSource, kRead, kCreateOutput, kWrite, kFlush, kPublish };

@@ -495,7 +495,49 @@ void TemporaryName::Remove() noexcept {
 
 // ---- InputFile ----
 
+// How a decode learns that its source's bytes changed while it read them.
+// Size and modification time alone miss a rewrite within one tick of a
+// coarse clock (a second on some file systems) or one whose writer set the
+// time back, and the time moves on events that leave the bytes alone
+// (fallocate, touch). An inotify watch sees every write, but releasing an
+// inotify instance waits for a kernel grace period: 5-18 ms per decode on a
+// quiet machine, several times a whole copy of a small file. Measured as
+// whole processes that open and read a 4 KiB file on tmpfs, each paired with
+// one that checks nothing (101 pairs, 2 cores under a load of 8; grace
+// periods end sooner on a busy machine, so these are the low end), median
+// time added: the bytes read again and compared +0.16 ms; a watch released
+// at once +2.8 ms, released by a helper thread +2.8 ms, left open for the
+// process's exit +1.6 ms (the exit releases it, and the parent waits for
+// the exit); fanotify, for root only, +1.3 ms. So a source up to
+// kContentCheckLimit keeps a digest of its bytes as read and compares it with
+// one of the file read again, which sees every change of the bytes and
+// nothing else. A larger one, whose reading again would cost more than the
+// watch, gets the watch, for writes only (IN_MODIFY, which a fallocate that
+// keeps the size raises too). Whole decodes against the watch of the
+// earlier build, same machine: 1 MiB +2.6 ms, 4 MiB +2.4 ms, 8 MiB +12 ms
+// (a copy of the bytes instead of a digest had cost +35 ms at 1 MiB, in page
+// faults). Without inotify (its limits reached), size and modification time
+// decide.
+void InputFile::PrepareChangeCheck(std::uint64_t size) {
+  if (size <= kContentCheckLimit && !detail::ChangeWatchForced()) {
+    compareContent_ = true;
+    return;
+  }
+  UniqueHandle watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!watch) return;
+  const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
+  if (::inotify_add_watch(watch.Get(), self.c_str(), IN_MODIFY) >= 0) watch_ = std::move(watch);
+}
+
 InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo) {
+  return Open(path, ec, streamsToo, true);
+}
+
+InputFile InputFile::OpenForLook(const std::string& path, std::error_code& ec, bool streamsToo) {
+  return Open(path, ec, streamsToo, false);
+}
+
+InputFile InputFile::Open(const std::string& path, std::error_code& ec, bool streamsToo, bool forDecode) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
   // Another decode may publish a new file under this name between our open
@@ -534,24 +576,17 @@ InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec,
       file.namedStream_ = true;
       return file;
     }
-    // Advisory stand-in for an exclusive share mode: a second decode of the
-    // same file fails to open while this one holds it.
-    // A file system without flock support (ENOLCK, EOPNOTSUPP) still decodes.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) {
-      ec = (errno == EWOULDBLOCK) ? make_error_code(FileErrc::kDecodingElsewhere) : LastError();
-      return {};
-    }
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) continue;
-
-    // A change within the file system's timestamp resolution (a second on
-    // some) leaves size and time alone; a watch on the open file sees it.
-    // Without one (no inotify, its limits reached) size and time remain.
-    UniqueHandle watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (watch) {
-      constexpr std::uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
-      const std::string self = "/proc/self/fd/" + std::to_string(fd);
-      if (::inotify_add_watch(watch.Get(), self.c_str(), kChanges) >= 0) file.watch_ = std::move(watch);
+    if (forDecode) {
+      // Advisory stand-in for an exclusive share mode: a second decode of the
+      // same file fails to open while this one holds it.
+      // A file system without flock support (ENOLCK, EOPNOTSUPP) still decodes.
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) {
+        ec = (errno == EWOULDBLOCK) ? make_error_code(FileErrc::kDecodingElsewhere) : LastError();
+        return {};
+      }
+      struct stat named {};
+      if (::stat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) continue;
+      file.PrepareChangeCheck(static_cast<std::uint64_t>(st.st_size));
     }
 
     int flags = ::fcntl(fd, F_GETFL);
@@ -592,7 +627,10 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer, std::error_code& ec)
       return 0;
     }
     ssize_t n = ::read(Handle(), buffer.data(), want);
-    if (n >= 0) return static_cast<std::size_t>(n);
+    if (n >= 0) {
+      if (compareContent_) readDigest_.Add(buffer.first(static_cast<std::size_t>(n)));
+      return static_cast<std::size_t>(n);
+    }
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
       if (gInterruptRequested) {
         ec = FileErrc::kInterrupted;
@@ -626,14 +664,46 @@ void InputFile::CheckUnchanged(std::error_code& ec) const {
     ec = LastError();
     return;
   }
-  if (!size_ || static_cast<std::uint64_t>(st.st_size) != *size_ || ModifiedNanoseconds(st) != modifiedAt_) {
+  if (!size_ || static_cast<std::uint64_t>(st.st_size) != *size_) {
     ec = FileErrc::kSourceChanged;
     return;
   }
-  // Any event at all: the watch asks for nothing but changes. Polled, not
+  if (compareContent_) {
+    // Bytes from a file of size 0 that still says 0: one that does not know
+    // its size (/proc), whose content is made as it is read.
+    if (*size_ == 0 && readDigest_.Length() > 0) return;
+    // Read again up to one byte past what was read, which tells a file that
+    // ran on; in small blocks, which stay in the cache.
+    constexpr std::size_t kBlock = std::size_t{64} << 10;
+    const std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[kBlock]);
+    if (!block) {
+      ec = std::make_error_code(std::errc::not_enough_memory);
+      return;
+    }
+    detail::ContentDigest now;
+    const std::uint64_t limit = readDigest_.Length() + 1;
+    while (now.Length() < limit) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, limit - now.Length()));
+      const ssize_t n = ::pread(file_.Get(), block.get(), want, static_cast<off_t>(now.Length()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ec = LastError();
+        return;
+      }
+      if (n == 0) break;
+      now.Add({block.get(), static_cast<std::size_t>(n)});
+    }
+    if (now.Length() != readDigest_.Length() || now.Value() != readDigest_.Value()) ec = FileErrc::kSourceChanged;
+    return;
+  }
+  // Any event at all: the watch asks for nothing but writes. Polled, not
   // read, so that a second check sees it too.
   pollfd p{watch_.Get(), POLLIN, 0};
-  if (watch_ && ::poll(&p, 1, 0) > 0) ec = FileErrc::kSourceChanged;
+  if (watch_) {
+    if (::poll(&p, 1, 0) > 0) ec = FileErrc::kSourceChanged;
+  } else if (ModifiedNanoseconds(st) != modifiedAt_) {
+    ec = FileErrc::kSourceChanged;
+  }
 }
 
 // Renaming over an open file is allowed here: the hold lasts until the

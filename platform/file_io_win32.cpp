@@ -178,6 +178,18 @@ std::optional<FileId> IdOf(HANDLE handle) {
 }
 
 
+// The identity of the file at path, without following a link at its end;
+// empty when nothing stands there or it cannot be opened. Opened with every
+// kind of sharing and no access to its content, so that it keeps nobody out.
+std::optional<FileId> IdAt(const std::wstring& path) {
+  const UniqueHandle file(OpenedOrNone(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                      OPEN_EXISTING,
+                                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+  if (!file) return std::nullopt;
+  return IdOf(file.Get());
+}
+
 // ---- The steps of OutputFile::CreateReplacing ----
 
 // Opens a device or pipe named on purpose ("NUL", "COM1", \\.\pipe\NAME),
@@ -322,17 +334,28 @@ void TemporaryName::Remove() noexcept {
 // ---- InputFile ----
 
 InputFile InputFile::OpenExclusive(const std::string& path, std::error_code& ec, bool streamsToo) {
+  return Open(path, ec, streamsToo, true);
+}
+
+InputFile InputFile::OpenForLook(const std::string& path, std::error_code& ec, bool streamsToo) {
+  return Open(path, ec, streamsToo, false);
+}
+
+InputFile InputFile::Open(const std::string& path, std::error_code& ec, bool streamsToo, bool forDecode) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
   // No sharing: nobody may write, delete or open the file while it is decoded.
   // The sharing violation that another decode's hold gives is that decode's
-  // lock, once a scanner's brief look has been waited out.
+  // lock, once a scanner's brief look has been waited out. A look shares
+  // everything, so that it keeps nobody out; a decode's hold still keeps it
+  // out, as it keeps out every other program.
+  const DWORD share = forDecode ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const std::wstring wide = ApiPath(path);
   InputFile file;
   file.kind_ = HandleKind::kDirect;
   DWORD error = 0;
   const auto open = [&] {
-    file.file_ = UniqueHandle(OpenedOrNone(::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    file.file_ = UniqueHandle(OpenedOrNone(::CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));
     return static_cast<bool>(file.file_);
   };
@@ -498,6 +521,15 @@ void OutputFile::Publish(std::error_code& ec) {
   // moved; when the target's name is free, there was no target, or it
   // stopped half-way with the old file under the backup name
   // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) and the replacement under its own.
+  // In place: another program may have saved a newer version under the
+  // name (by rename) or removed it since the source was read. Checked before
+  // anything moves; the replaced file, which ReplaceFileW leaves under the
+  // backup name, is checked again afterwards, which closes the gap between
+  // this check and the replacement.
+  if (requiredTarget_ && IdAt(target) != requiredTarget_) {
+    ec = FileErrc::kSourceChanged;
+    return;
+  }
   const bool hadTarget = NameTaken(target);
   DWORD error = 0;
   const bool replaced = RetryWhileBusy(
@@ -508,6 +540,38 @@ void OutputFile::Publish(std::error_code& ec) {
       [&](DWORD e) { return HeldForAMoment(e) && NameTaken(target); }, error);
   if (!replaced && NameTaken(target)) {
     ec = ErrorCode(error);
+    return;
+  }
+  if (!replaced && requiredTarget_ && IdAt(backup) != requiredTarget_) {
+    // Stopped half-way, or the name was freed meanwhile: the file read is
+    // not the one under the backup name, so the name is not to be taken.
+    if (NameTaken(backup)) {
+      DWORD restoreError = 0;
+      RetryWhileBusy([&] { return ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE; },
+                     HeldForAMoment, restoreError);
+    }
+    ec = FileErrc::kSourceChanged;
+    return;
+  }
+  if (replaced && requiredTarget_ && IdAt(backup) != requiredTarget_) {
+    // Another program put its file under the name between the check and
+    // the replacement: its file goes back, over the new content.
+    DWORD restoreError = 0;
+    if (RetryWhileBusy(
+            [&] {
+              return ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+                     FALSE;
+            },
+            HeldForAMoment, restoreError)) {
+      temporary_.Keep();  // its name went with the replacement
+      ec = FileErrc::kSourceChanged;
+    } else {
+      // The new content stands; the other program's file is kept under
+      // the backup name, never deleted.
+      temporary_.Keep();
+      published_ = true;
+      ec = ErrorCode(restoreError);
+    }
     return;
   }
   if (!replaced) {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/guess_fixtures.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -687,6 +688,22 @@ TEST_F(CliTest, FileStaysHeldUntilTheDecodedOutputIsInPlace) {
   EXPECT_TRUE(ReadBytes(dir_ / "decode.bin") == Xored(original, 0x5A));
 }
 
+// A key guess changes nothing: beside a decode that holds the file (held in
+// its fsync, the file read and locked) it reads the file all the same.
+TEST_F(CliTest, GuessOfAFileThatADecodeHoldsSucceeds) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  const std::string png = testsupport::GuessFixtures()[0].bytes;
+  ProcessResult guess;
+  ProcessResult decode = WhileHeld([&] { WriteBytes(dir_ / "decode.bin", Xored(png, 0x5A)); },
+                                   [&](int delayUs) { return StartHeldInPlaceDecode("fsync", delayUs); },
+                                   [&] { guess = Cli({"--guess", "decode.bin"}); });
+  EXPECT_EQ(decode.exitCode, 0) << decode.err;
+  EXPECT_EQ(guess.exitCode, 0) << guess.err;
+  EXPECT_EQ(guess.err, "");
+  EXPECT_EQ(guess.out.rfind("1  5A  high", 0), 0u) << guess.out;
+}
+
 // A decode that opened the file just before another one replaced it must
 // not decode the replaced content: it sees the name now stands for another
 // file and opens that one (the lockfile pattern).
@@ -1077,15 +1094,17 @@ TEST_F(CliTest, FailedFolderFlushSaysTheOutputWasReplacedButNotConfirmed) {
 }
 
 // What another program does to decode.bin while an in-place decode of it is
-// held once its output is prepared (copying the ACL), before it reads: the
-// decode must fail and leave what the other program left. Without a watch on
-// the source (inotify refused, as when its limits are reached) the name is
-// still checked before the output is put in place; a same-size rewrite with
-// its time put back only a watch can see.
+// held at heldCall: once its output is prepared (copying the ACL), before it
+// reads, or once it has read all and flushes: the decode must fail and leave
+// what the other program left. Without a watch on the source (inotify
+// refused, as when its limits are reached) the name is still checked before
+// the output is put in place; a same-size rewrite of the bytes read, with its
+// time put back, only a watch or a comparison of the bytes can see.
 struct ConcurrentChange {
   std::string name;
   std::function<void(const fs::path& dir)> change;
   bool seenWithoutWatch;
+  std::string heldCall = "fsetxattr";
 };
 
 TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
@@ -1117,7 +1136,7 @@ TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
          ASSERT_EQ(::futimens(fd, times), 0);  // as a clock of 1 s would show it
          ::close(fd);
        },
-       false},
+       false, "fsync"},
   };
   for (const ConcurrentChange& c : cases) {
     for (bool watched : {true, false}) {
@@ -1125,7 +1144,7 @@ TEST_F(CliTest, InPlaceDecodeNeverReplacesWhatAnotherProgramLeftMeanwhile) {
       ProcessResult run = WhileHeld(
           [&] { WriteBytes(dir_ / "decode.bin", original); },
           [&](int delayUs) {
-            return StartHeldDecode("fsetxattr", delayUs, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
+            return StartHeldDecode(c.heldCall, delayUs, {}, {"-o", "../decode.bin", "5A", "../decode.bin"},
                                    watched ? "" : "inotify_init1", watched ? "" : "EMFILE");
           },
           [&] { c.change(dir_.path()); });

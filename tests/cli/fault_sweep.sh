@@ -76,7 +76,7 @@ check_outcome() {
 
 fresh_output
 expected_attributes=$(attributes decode.bin)
-for call in read write fsync renameat openat linkat flock fcntl fchmod fchown fsetxattr fremovexattr inotify_init1 unlinkat; do
+for call in read pread64 write fsync renameat openat linkat flock fcntl fchmod fchown fsetxattr fremovexattr inotify_init1 unlinkat; do
   fresh_output
   strace -o trace.txt -e trace="$call" "$cli" 5A source.bin 2>/dev/null
   total=$(grep -c "^$call(" trace.txt)

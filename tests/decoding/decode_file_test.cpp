@@ -7,13 +7,16 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -48,6 +51,7 @@ class DecodeFileTest : public ::testing::Test {
   void TearDown() override {
     decoding::fileio::SetFaultInjector({});
     decoding::fileio::ForceNamedTemporaryFiles(false);
+    decoding::fileio::ForceChangeWatch(false);
     held_.Close();
     cwd_.reset();
   }
@@ -129,6 +133,53 @@ TEST_F(DecodeFileTest, EmptySourceReplacesAnExistingOutputWithAnEmptyFile) {
   EXPECT_TRUE(fs::exists(workDir() / "decode.dat"));
   EXPECT_EQ(fs::file_size(workDir() / "decode.dat"), 0u);
 }
+
+// Decoding in place, another program changes the name just before the
+// decoded content would replace the file read: whatever stands there now
+// (or the name's absence) is newer than that content, so the decode fails
+// and leaves it as it is. On every platform (Windows under Wine).
+struct NameChange {
+  std::string name;
+  std::function<void(const fs::path& target)> change;
+  std::optional<std::string> left;  // what the name holds afterwards; empty: nothing
+};
+void PrintTo(const NameChange& c, std::ostream* os) { *os << c.name; }
+
+class DecodeFileInPlaceTest : public DecodeFileTest, public ::testing::WithParamInterface<NameChange> {};
+
+TEST_P(DecodeFileInPlaceTest, NameChangedBeforeTheReplacementIsLeftAsItIs) {
+  const NameChange& c = GetParam();
+  const std::string original = testsupport::RandomBytes(5000);
+  WriteBytes(workDir() / "decode.bin", original);
+  bool reached = false;
+  decoding::fileio::SetFaultInjector([&](FileOperation op) -> std::error_code {
+    if (op == FileOperation::kPublish) {
+      c.change(workDir() / "decode.bin");
+      reached = true;
+    }
+    return {};
+  });
+  EXPECT_EQ(Decode("decode.bin", "5A"), DecodeStatus::kFailed);
+  ASSERT_TRUE(reached) << "the decode never came to replace the file";
+  EXPECT_EQ(messages_, std::vector<std::string>{"ReadFile error: The file changed while it was read"});
+  if (c.left) {
+    EXPECT_TRUE(ReadBytes(workDir() / "decode.bin") == *c.left) << "the decoded content replaced it";
+  } else {
+    EXPECT_FALSE(fs::exists(workDir() / "decode.bin"));
+  }
+  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DecodeFileInPlaceTest,
+    ::testing::Values(NameChange{"NewerVersionSavedByRename",
+                                 [](const fs::path& target) {
+                                   WriteBytes(target.parent_path() / "newer.tmp", "the newer version");
+                                   fs::rename(target.parent_path() / "newer.tmp", target);
+                                 },
+                                 "the newer version"},
+                      NameChange{"NameRemoved", [](const fs::path& target) { fs::remove(target); }, std::nullopt}),
+    [](const ::testing::TestParamInfo<NameChange>& info) { return info.param.name; });
 
 #if !defined(_WIN32)
 // Modes and the process's open files: POSIX only.
@@ -391,6 +442,133 @@ INSTANTIATE_TEST_SUITE_P(
                     "ReadFile error: The file changed while it was read", FailingFile::kSource}),
                        ::testing::Values(Replacement::kUnnamed, Replacement::kNamed)),
     RowName);
+
+// What another program does to the source between the first and the second
+// read, under each way a decode checks its source: the bytes compared (a
+// source up to kContentCheckLimit) or a watch for writes (a larger one). A
+// change of the bytes fails the decode with the old output kept; a change of
+// the metadata alone, or of a name that is not the output's, does not.
+enum class ChangeCheck { kBytesCompared, kWatched };
+struct SourceEvent {
+  std::string name;
+  std::function<void(const fs::path& source, const std::string& original)> event;
+  bool changesBytes;
+  bool watchTakesItForAWrite = false;  // a write the bytes comparison shows to be none
+};
+void PrintTo(const SourceEvent& e, std::ostream* os) { *os << e.name; }
+void PrintTo(ChangeCheck c, std::ostream* os) { *os << (c == ChangeCheck::kWatched ? "watched" : "bytes compared"); }
+
+class DecodeFileSourceEventTest : public DecodeFileTest,
+                                  public ::testing::WithParamInterface<std::tuple<SourceEvent, ChangeCheck>> {};
+
+// Opens source for writing, runs write on its descriptor, closes it.
+void WithWritable(const fs::path& source, const std::function<void(int fd)>& write) {
+  const int fd = ::open(source.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  write(fd);
+  ::close(fd);
+}
+
+TEST_P(DecodeFileSourceEventTest, OnlyAChangeOfTheBytesFailsTheDecode) {
+  const auto& [e, check] = GetParam();
+  decoding::fileio::ForceChangeWatch(check == ChangeCheck::kWatched);
+  const fs::path source = sourceDir() / "input.bin";
+  const std::string original = testsupport::RandomBytes(2 * kDecodeBlockSize + 100);
+  WriteBytes(source, original);
+  WriteBytes(workDir() / "decode.bin", "the previous output");
+  auto reads = std::make_shared<int>(0);
+  decoding::fileio::SetFaultInjector([&, reads](FileOperation op) -> std::error_code {
+    if (op == FileOperation::kRead && ++*reads == 2) e.event(source, original);
+    return {};
+  });
+
+  const DecodeStatus status = Decode(source, "5A");
+  ASSERT_GE(*reads, 2) << "the event did not happen while the source was read";
+  if (e.changesBytes || (check == ChangeCheck::kWatched && e.watchTakesItForAWrite)) {
+    EXPECT_EQ(status, DecodeStatus::kFailed);
+    EXPECT_EQ(messages_, std::vector<std::string>{"ReadFile error: The file changed while it was read"});
+    EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), "the previous output");
+  } else {
+    EXPECT_EQ(status, DecodeStatus::kDone);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(ReadBytes(workDir() / "decode.bin"), Xored(original, 0x5A));
+  }
+  EXPECT_TRUE(TemporaryFilesIn(workDir()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, DecodeFileSourceEventTest,
+    ::testing::Combine(
+        ::testing::Values(
+            // The metadata alone.
+            SourceEvent{"ModeSetToTheSameMode",
+                        [](const fs::path& s, const std::string&) {
+                          struct stat st {};
+                          ASSERT_EQ(::stat(s.c_str(), &st), 0);
+                          ASSERT_EQ(::chmod(s.c_str(), st.st_mode & 07777), 0);
+                        },
+                        false},
+            SourceEvent{"NewHardLink",  // cp -al, rsnapshot
+                        [](const fs::path& s, const std::string&) {
+                          ASSERT_EQ(::link(s.c_str(), (s.string() + ".snapshot").c_str()), 0);
+                        },
+                        false},
+            SourceEvent{"ExtendedAttributeSet",
+                        [](const fs::path& s, const std::string&) {
+                          ASSERT_EQ(::setxattr(s.c_str(), "user.x", "1", 1, 0), 0) << std::strerror(errno);
+                        },
+                        false},
+            SourceEvent{"TimesSetToNow",  // touch
+                        [](const fs::path& s, const std::string&) {
+                          ASSERT_EQ(::utimensat(AT_FDCWD, s.c_str(), nullptr, 0), 0);
+                        },
+                        false},
+            SourceEvent{"SpaceAllocatedWithTheSizeKept",  // fallocate -n
+                        [](const fs::path& s, const std::string& original) {
+                          WithWritable(s, [&](int fd) {
+                            ASSERT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(original.size()), 1 << 20), 0);
+                          });
+                        },
+                        false, true},
+            SourceEvent{"RenamedElsewhere",
+                        [](const fs::path& s, const std::string&) { fs::rename(s, s.string() + ".moved"); },
+                        false},
+            SourceEvent{"NameRemoved",
+                        [](const fs::path& s, const std::string&) { fs::remove(s); },
+                        false},
+            // The bytes: the part already read rewritten with the time kept
+            // (within one tick of a coarse clock), truncated, grown.
+            SourceEvent{"ReadPartRewrittenWithItsTimeKept",
+                        [](const fs::path& s, const std::string& original) {
+                          struct stat before {};
+                          ASSERT_EQ(::stat(s.c_str(), &before), 0);
+                          WithWritable(s, [&](int fd) {
+                            const char other = static_cast<char>(original[10] ^ 0xFF);
+                            ASSERT_EQ(::pwrite(fd, &other, 1, 10), 1);
+                            const timespec same[2] = {before.st_atim, before.st_mtim};
+                            ASSERT_EQ(::futimens(fd, same), 0);
+                          });
+                        },
+                        true},
+            SourceEvent{"TruncatedToItsSizeAfterAWrite",
+                        [](const fs::path& s, const std::string& original) {
+                          // Written past the end and cut back: the size and
+                          // the bytes are as before.
+                          WithWritable(s, [&](int fd) {
+                            ASSERT_EQ(::pwrite(fd, "tail", 4, static_cast<off_t>(original.size())), 4);
+                            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(original.size())), 0);
+                          });
+                        },
+                        false, true},
+            SourceEvent{"Truncated", [](const fs::path& s, const std::string&) { fs::resize_file(s, 1000); }, true},
+            SourceEvent{"Grown",
+                        [](const fs::path& s, const std::string& original) { fs::resize_file(s, original.size() + 1); },
+                        true}),
+        ::testing::Values(ChangeCheck::kBytesCompared, ChangeCheck::kWatched)),
+    [](const ::testing::TestParamInfo<std::tuple<SourceEvent, ChangeCheck>>& info) {
+      return std::get<0>(info.param).name +
+             (std::get<1>(info.param) == ChangeCheck::kWatched ? "_Watched" : "_BytesCompared");
+    });
 
 // The switch really changes the branch: while the bytes are written, the
 // replacement has a name in the folder only when the named branch is forced.

@@ -358,4 +358,33 @@ INSTANTIATE_TEST_SUITE_P(
                      [](std::string) { return std::string("not a mark of ours"); }, 0644, "mine", false, false}),
     [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
 
+// The digest a small source is compared by: the same bytes give the same
+// value however they arrive in pieces (reads end anywhere); any one byte
+// changed, one more or one fewer gives another.
+TEST(ContentDigestTest, DependsOnTheBytesAloneNotOnHowTheyArrive) {
+  const std::string text = testsupport::RandomBytes(1000, 3);
+  const auto bytes = [](const std::string& s) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  decoding::fileio::detail::ContentDigest whole;
+  whole.Add(bytes(text));
+  for (const std::size_t piece : {1u, 7u, 31u, 32u, 33u, 64u, 999u}) {
+    decoding::fileio::detail::ContentDigest pieces;
+    for (std::size_t at = 0; at < text.size(); at += piece) pieces.Add(bytes(text.substr(at, piece)));
+    EXPECT_EQ(pieces.Value(), whole.Value()) << "pieces of " << piece;
+    EXPECT_EQ(pieces.Length(), text.size());
+  }
+  std::vector<std::string> others = {text + '\0', text.substr(0, 999), text.substr(0, 992)};
+  for (const std::size_t at : {0u, 31u, 32u, 500u, 991u, 992u, 999u}) {
+    std::string changed = text;
+    changed[at] = static_cast<char>(changed[at] ^ 0x01);
+    others.push_back(changed);
+  }
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    decoding::fileio::detail::ContentDigest other;
+    other.Add(bytes(others[i]));
+    EXPECT_NE(other.Value(), whole.Value()) << "variant " << i;
+  }
+}
+
 }  // namespace
