@@ -10,6 +10,10 @@ msi1=$(realpath "$1") msi2=$(realpath "$2") version2=$3 work=$(realpath -m "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"; mkdir -p "$work"
+# The user's menus and file types are not Wine's to change.
+home_files() { find "$HOME/.local" "$HOME/.config" 2>/dev/null | sort; }
+home_before=$(home_files)
+home_unchanged() { [ "$(home_files)" = "$home_before" ] || fail "$1 changed ~/.local or ~/.config: $(diff <(echo "$home_before") <(home_files) | grep '^[<>]' | head -5)"; }
 session=$work/wine
 trap 'bash "$here/../win32/wine_session.sh" stop "$session" >/dev/null 2>&1 || true' EXIT
 bash "$here/../win32/wine_session.sh" start "$session" >/dev/null
@@ -37,6 +41,7 @@ for f in xordecode.exe xordecode-cli.exe LICENSE.txt; do [ -f "$dir/$f" ] || fai
 [ "$(shortcut_count)" = 1 ] || fail "no Start-menu shortcut"
 reg_has "$app_paths" || fail "no App Paths entry"
 "$WINE" reg query "$open_with" | tr -d '\r' | grep -qF '\xordecode\xordecode.exe" "%1"' || fail "no Open-with command"
+home_unchanged "the install"
 
 printf 'msi' > "$work/plain.txt"
 (cd "$work" && "$WINE" "$dir/xordecode-cli.exe" -o back.txt 5A plain.txt && "$WINE" "$dir/xordecode-cli.exe" -o again.txt 5A back.txt)
@@ -59,4 +64,5 @@ kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
 reg_has "$app_paths" && fail "App Paths entry left behind"
 reg_has 'HKLM\SOFTWARE\Classes\Applications\xordecode.exe' && fail "Applications entry left behind"
 [ -z "$(installed_versions)" ] || fail "still listed as installed"
+home_unchanged "the MSI's install, upgrade and removal"
 echo "msi: all good"

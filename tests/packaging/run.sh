@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The packaging stage of scripts/test.sh: builds every artefact with
 # scripts/package.sh from the builds already made, then checks each one as a
-# user would get it. Installs and removes the .deb (as root).
+# user would get it. The .deb is installed and removed in a throw-away copy of
+# the system (as root); nothing is left in ~/.local or ~/.config.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 work=$PWD/build/packaging-test
@@ -11,7 +12,7 @@ bash scripts/package.sh
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/CMakeCache.txt)
 ls -l dist/
 
-bash tests/packaging/deb_test.sh "dist/xordecode_${version}_$(dpkg --print-architecture).deb" "$work/deb"
+bash tests/packaging/deb_test.sh "dist/xordecode_${version}_$(dpkg --print-architecture).deb" "$work/deb" build-deb/build.log
 bash tests/packaging/resources_test.sh "$version" build-windows/cli/xordecode-cli.exe build-windows/ui/win32/xordecode.exe \
   build-windows-i686/cli/xordecode-cli.exe build-windows-i686/ui/win32/xordecode.exe
 
