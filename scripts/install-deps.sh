@@ -13,7 +13,7 @@ packages=(
   libacl1-dev acl
   clang libclang-rt-14-dev
   # Packaging and checking what is installed.
-  desktop-file-utils appstream lintian dpkg-dev fakeroot zip unzip
+  desktop-file-utils appstream lintian dpkg-dev fakeroot zip unzip blhc
 )
 
 if [ "${1:-}" = "--windows" ]; then

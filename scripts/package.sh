@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the release artefacts in dist/ from the builds that scripts/test.sh
-# makes (build, build-windows, build-windows-i686), bringing them up to date
-# first:
+# makes (build-windows, build-windows-i686), bringing them up to date first,
+# and the .deb from a build of its own (build-deb) made the way Debian builds
+# packages: dpkg-buildflags' hardened flags, the C++ runtime shared, every
+# command in its log (build-deb/build.log, for blhc):
 #   xordecode_VERSION_amd64.deb, xordecode-VERSION-win64.msi,
 #   xordecode-VERSION-win64.zip, xordecode-VERSION-win32.zip
 # Options: --deb, --msi, --zip pick some of them (default: all).
@@ -12,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 dist=${XORDECODE_DIST:-$root/dist}
-linux_build=${XORDECODE_LINUX_BUILD:-$root/build}
+deb_build=${XORDECODE_DEB_BUILD:-$root/build-deb}
 win64_build=${XORDECODE_WIN64_BUILD:-$root/build-windows}
 win32_build=${XORDECODE_WIN32_BUILD:-$root/build-windows-i686}
 
@@ -36,17 +38,39 @@ need_build() {
 
 mkdir -p "$dist"
 
+# The package's build, from scratch each time so that its log shows how every
+# object in the package was made. Flags as debhelper passes them: the build
+# type None adds none of CMake's own. Position-independent executables are
+# asked for outright (-fPIE, -pie), not left to the compiler's default.
+build_for_deb() {
+  local flags
+  flags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)
+  (
+    # blhc reads a build log from the line where dpkg-buildpackage names the
+    # architecture: the log starts as such a log would.
+    echo "dpkg-buildpackage: info: host architecture $(dpkg --print-architecture)"
+    eval "$flags"
+    cmake -S . -B "$deb_build" -DCMAKE_BUILD_TYPE=None -DCMAKE_VERBOSE_MAKEFILE=ON \
+      -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS -fPIE" -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS -fPIE" \
+      -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS -fPIE -pie" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" \
+      -DXORDECODE_STATIC_CXX_RUNTIME=OFF -DXORDECODE_BUILD_TESTS=OFF -DXORDECODE_BUILD_BENCH=OFF
+    cmake --build "$deb_build" --clean-first --target xordecode xordecode-cli xordecode_icons -j "$(nproc)"
+  ) > "$deb_build.log" 2>&1 || { tail -n 40 "$deb_build.log" >&2; echo "package.sh: the .deb's build failed" >&2; exit 1; }
+  mv "$deb_build.log" "$deb_build/build.log"
+}
+
 make_deb() {
-  need_build "$linux_build"
-  cmake --build "$linux_build" --target xordecode xordecode-cli xordecode_icons -j "$(nproc)" >/dev/null
+  build_for_deb
   local version homepage maintainer arch stage doc deb
-  version=$(cache_value "$linux_build" CMAKE_PROJECT_VERSION)
-  homepage=$(cache_value "$linux_build" XORDECODE_HOMEPAGE)
-  maintainer=$(cache_value "$linux_build" XORDECODE_MAINTAINER)
+  version=$(cache_value "$deb_build" CMAKE_PROJECT_VERSION)
+  homepage=$(cache_value "$deb_build" XORDECODE_HOMEPAGE)
+  maintainer=$(cache_value "$deb_build" XORDECODE_MAINTAINER)
   arch=$(dpkg --print-architecture)
   stage=$(mktemp -d)
   trap 'rm -rf "$stage"' RETURN
-  DESTDIR=$stage/root cmake --install "$linux_build" --prefix /usr --strip >/dev/null
+  DESTDIR=$stage/root cmake --install "$deb_build" --prefix /usr --strip >/dev/null
+  # As dh_strip leaves them: no compiler version notes either.
+  strip --remove-section=.comment --remove-section=.note "$stage/root/usr/bin/"*
   doc=$stage/root/usr/share/doc/xordecode
   mkdir -p "$doc"
   sed "s|@XORDECODE_HOMEPAGE@|$homepage|" packaging/debian/copyright > "$doc/copyright"
