@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   # Packaging and checking what is installed.
   desktop-file-utils appstream lintian dpkg-dev fakeroot zip unzip blhc
+  # The completion is tried with bash-completion loaded, as users have it.
+  bash-completion
 )
 
 if [ "${1:-}" = "--windows" ]; then
