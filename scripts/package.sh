@@ -10,6 +10,14 @@
 # Options: --deb, --msi, --zip pick some of them (default: all).
 #   XORDECODE_MSI_VERSION=X.Y.Z builds the MSI as that version (tests use it
 #   to make an upgrade).
+# Signing: given a certificate, both Windows programs (in the MSI and the
+# zips) and the MSI are signed with Authenticode (osslsigncode):
+#   XORDECODE_SIGN_CERT=CERT.pem XORDECODE_SIGN_KEY=KEY.pem, or
+#   XORDECODE_SIGN_PKCS12=FILE.p12; either with XORDECODE_SIGN_PASSWORD_FILE
+#   for a key's password;
+#   XORDECODE_SIGN_TIMESTAMP_URL: the RFC 3161 time-stamping server
+#   (default http://timestamp.digicert.com; empty: no time stamp).
+# Without a certificate nothing is signed, and it says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -99,19 +107,77 @@ build_windows() {  # build_windows BUILD: both programs, up to date
   cmake --build "$1" --target xordecode xordecode-cli -j "$(nproc)" >/dev/null
 }
 
+sign_args=()
+if [ -n "${XORDECODE_SIGN_PKCS12:-}" ]; then
+  sign_args=(-pkcs12 "$XORDECODE_SIGN_PKCS12")
+elif [ -n "${XORDECODE_SIGN_CERT:-}${XORDECODE_SIGN_KEY:-}" ]; then
+  if [ -z "${XORDECODE_SIGN_CERT:-}" ] || [ -z "${XORDECODE_SIGN_KEY:-}" ]; then
+    echo "package.sh: XORDECODE_SIGN_CERT and XORDECODE_SIGN_KEY go together" >&2
+    exit 2
+  fi
+  sign_args=(-certs "$XORDECODE_SIGN_CERT" -key "$XORDECODE_SIGN_KEY")
+fi
+if [ ${#sign_args[@]} -gt 0 ] && [ -n "${XORDECODE_SIGN_PASSWORD_FILE:-}" ]; then
+  sign_args+=(-readpass "$XORDECODE_SIGN_PASSWORD_FILE")
+fi
+timestamp_url=${XORDECODE_SIGN_TIMESTAMP_URL-http://timestamp.digicert.com}
+signed=()
+sign() {  # sign FILE DESCRIPTION URL: Authenticode-signs FILE in place, if there is a certificate
+  [ ${#sign_args[@]} -gt 0 ] || return 0
+  local ts=()
+  if [ -n "$timestamp_url" ]; then ts=(-ts "$timestamp_url"); fi
+  osslsigncode sign "${sign_args[@]}" -h sha256 -n "$2" -i "$3" "${ts[@]}" -in "$1" -out "$1.signed" >/dev/null ||
+    { rm -f "$1.signed"; echo "package.sh: signing $1 failed" >&2; exit 1; }
+  mv "$1.signed" "$1"
+  signed+=("$1")
+}
+# stage_windows BUILD DIR EDITION WHERE: the programs (signed), LICENSE.txt and
+# README.txt, with Windows line ends, in DIR
+stage_windows() {
+  local version homepage
+  version=$(cache_value "$1" CMAKE_PROJECT_VERSION)
+  homepage=$(cache_value "$1" XORDECODE_HOMEPAGE)
+  cp "$1/ui/win32/xordecode.exe" "$1/cli/xordecode-cli.exe" "$2/"
+  sign "$2/xordecode.exe" xordecode "$homepage"
+  sign "$2/xordecode-cli.exe" "xordecode command-line tool" "$homepage"
+  sed 's/$/\r/' LICENSE > "$2/LICENSE.txt"
+  # From the environment: awk -v would read the backslashes of a Windows path as escapes.
+  VERSION=$version EDITION=$3 WHERE=$4 awk '
+    $0 == "@WHERE@" { n = split(ENVIRON["WHERE"], lines, "\n"); for (i = 1; i <= n; i++) print lines[i] "\r"; next }
+    { gsub(/@VERSION@/, ENVIRON["VERSION"]); gsub(/@EDITION@/, ENVIRON["EDITION"]); print $0 "\r" }' \
+    packaging/windows/README.txt > "$2/README.txt"
+}
+
 make_msi() {
   build_windows "$win64_build"
-  local version msi
+  local version msi homepage upgrade_code
   version=${XORDECODE_MSI_VERSION:-$(cache_value "$win64_build" CMAKE_PROJECT_VERSION)}
+  homepage=$(cache_value "$win64_build" XORDECODE_HOMEPAGE)
   msi=$dist/xordecode-$version-win64.msi
   local bin
   bin=$(mktemp -d)
+  stage_windows "$win64_build" "$bin" installer \
+    'Installed in C:\Program Files\xordecode (or the folder chosen during setup).
+Setup puts that folder on PATH unless "Add the command-line tool to PATH"
+was turned off: xordecode-cli then runs from any new Command Prompt.'
   # wixl takes the files by names relative to the folder it runs in.
-  cp "$win64_build/ui/win32/xordecode.exe" "$win64_build/cli/xordecode-cli.exe" "$win64_build/data/icons/xordecode.ico" \
-     packaging/windows/xordecode.wxs "$bin/"
-  cp LICENSE "$bin/LICENSE.txt"
-  (cd "$bin" && wixl -a x64 -D Version="$version" -D BinDir=. -D LicenseFile=LICENSE.txt -D IconFile=xordecode.ico \
-                    -o "$msi" xordecode.wxs)
+  cp "$win64_build/data/icons/xordecode.ico" packaging/windows/xordecode.wxs packaging/windows/Environment.idt "$bin/"
+  rm -f "$msi"
+  (cd "$bin" && wixl -a x64 -D Version="$version" -D BinDir=. -D LicenseFile=LICENSE.txt -D ReadmeFile=README.txt \
+                    -D IconFile=xordecode.ico -D Homepage="$homepage" -o "$msi" xordecode.wxs)
+  # What wixl has no element for. The PATH entry, written and removed with
+  # its feature:
+  (cd "$bin" && msibuild "$msi" -i Environment.idt)
+  msibuild "$msi" -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveEnvironmentStrings', 3300)"
+  msibuild "$msi" -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)"
+  # An installed copy of this very version is upgraded too (the version range
+  # includes its upper end), so a rebuilt MSI replaces it rather than
+  # installing beside it. The range's attributes are part of its key: the row
+  # is replaced, not updated.
+  upgrade_code=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "UpgradeCode" { print $2 }')
+  msibuild "$msi" -q "DELETE FROM Upgrade WHERE ActionProperty = 'WIX_UPGRADE_DETECTED'"
+  msibuild "$msi" -q "INSERT INTO Upgrade (UpgradeCode, VersionMax, Attributes, ActionProperty) VALUES ('$upgrade_code', '$version', 513, 'WIX_UPGRADE_DETECTED')"
+  sign "$msi" "xordecode $version setup" "$homepage"
   rm -rf "$bin"
   echo "$msi"
 }
@@ -123,9 +189,8 @@ make_zip() {  # make_zip BUILD ARCH
   zip=$dist/xordecode-$version-$2.zip
   stage=$(mktemp -d)
   mkdir "$stage/xordecode-$version-$2"
-  cp "$1/ui/win32/xordecode.exe" "$1/cli/xordecode-cli.exe" "$stage/xordecode-$version-$2/"
-  sed 's/$/\r/' LICENSE > "$stage/xordecode-$version-$2/LICENSE.txt"
-  sed -e "s/@VERSION@/$version/" -e 's/$/\r/' packaging/windows/README.txt > "$stage/xordecode-$version-$2/README.txt"
+  stage_windows "$1" "$stage/xordecode-$version-$2" portable \
+    'Nothing needs installing: unpack the folder anywhere and run the programs.'
   rm -f "$zip"
   (cd "$stage" && zip -q -X -r "$zip" "xordecode-$version-$2")
   rm -rf "$stage"
@@ -135,3 +200,10 @@ make_zip() {  # make_zip BUILD ARCH
 if [ $want_deb -eq 1 ]; then make_deb; fi
 if [ $want_msi -eq 1 ]; then make_msi; fi
 if [ $want_zip -eq 1 ]; then make_zip "$win64_build" win64; make_zip "$win32_build" win32; fi
+if [ $((want_msi + want_zip)) -gt 0 ]; then
+  if [ ${#sign_args[@]} -eq 0 ]; then
+    echo "package.sh: NOT SIGNED: no certificate given (XORDECODE_SIGN_CERT and XORDECODE_SIGN_KEY, or XORDECODE_SIGN_PKCS12)" >&2
+  else
+    echo "package.sh: signed ${#signed[@]} files${timestamp_url:+, time-stamped by $timestamp_url}" >&2
+  fi
+fi

@@ -16,11 +16,16 @@ bash tests/packaging/deb_test.sh "dist/xordecode_${version}_$(dpkg --print-archi
 bash tests/packaging/resources_test.sh "$version" build-windows/cli/xordecode-cli.exe build-windows/ui/win32/xordecode.exe \
   build-windows-i686/cli/xordecode-cli.exe build-windows-i686/ui/win32/xordecode.exe
 
-# A second MSI one patch level up, for the upgrade.
+# Another build of the same version, and an MSI one patch level up, for the upgrades.
+XORDECODE_DIST=$work/rebuilt bash scripts/package.sh --msi >/dev/null 2>&1
 IFS=. read -r major minor patch <<<"$version"
 newer=$major.$minor.$((patch + 1))
-XORDECODE_MSI_VERSION=$newer XORDECODE_DIST=$work/newer bash scripts/package.sh --msi >/dev/null
-bash tests/packaging/msi_test.sh "dist/xordecode-$version-win64.msi" "$work/newer/xordecode-$newer-win64.msi" "$newer" "$work/msi"
+XORDECODE_MSI_VERSION=$newer XORDECODE_DIST=$work/newer bash scripts/package.sh --msi >/dev/null 2>&1
+bash tests/packaging/msi_test.sh "dist/xordecode-$version-win64.msi" "$work/rebuilt/xordecode-$version-win64.msi" \
+  "$work/newer/xordecode-$newer-win64.msi" "$newer" "$work/msi"
+
+# Authenticode signing with a certificate made for the test.
+bash tests/packaging/sign_test.sh "$work/sign"
 
 # The zips' programs run in the test command's Wine sessions, 64- and 32-bit.
 bash tests/packaging/zip_test.sh "dist/xordecode-$version-win64.zip" "$work/zip64" "${XORDECODE_WINE_SESSION:-}"
