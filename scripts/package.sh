@@ -170,6 +170,11 @@ was turned off: xordecode-cli then runs from any new Command Prompt.'
   (cd "$bin" && msibuild "$msi" -i Environment.idt)
   msibuild "$msi" -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveEnvironmentStrings', 3300)"
   msibuild "$msi" -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)"
+  # The installer's window: its pages as dialog tables.
+  python3 packaging/windows/msi_ui.py "$version" LICENSE "$bin/ui"
+  (cd "$bin/ui" && for table in *.idt; do msibuild "$msi" -i "$table"; done)
+  local query
+  while IFS= read -r query; do msibuild "$msi" -q "$query"; done < "$bin/ui/ui.sql"
   # An installed copy of this very version is upgraded too (the version range
   # includes its upper end), so a rebuilt MSI replaces it rather than
   # installing beside it. The range's attributes are part of its key: the row

@@ -24,6 +24,9 @@ XORDECODE_MSI_VERSION=$newer XORDECODE_DIST=$work/newer bash scripts/package.sh 
 bash tests/packaging/msi_test.sh "dist/xordecode-$version-win64.msi" "$work/rebuilt/xordecode-$version-win64.msi" \
   "$work/newer/xordecode-$newer-win64.msi" "$newer" "$work/msi"
 
+# The installer's window, clicked through.
+bash tests/packaging/msi_ui_test.sh "dist/xordecode-$version-win64.msi" "$work/msi-ui"
+
 # Authenticode signing with a certificate made for the test.
 bash tests/packaging/sign_test.sh "$work/sign"
 
