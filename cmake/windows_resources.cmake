@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
 # xordecode_windows_resources(TARGET NAME DESCRIPTION RC_FILE): compiles RC_FILE
+# (DESCRIPTION: the short name Task Manager and Explorer show for the program)
 # into TARGET with what it includes at hand: the generated version.h, the
 # version information configured for NAME.exe, the manifests and the
 # multi-size icon made from MAINICON.

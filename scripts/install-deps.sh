@@ -15,7 +15,9 @@ packages=(
   fuse3 libfuse3-dev pkg-config
   clang libclang-rt-14-dev
   # Packaging and checking what is installed.
-  desktop-file-utils appstream lintian dpkg-dev fakeroot zip unzip
+  desktop-file-utils appstream lintian dpkg-dev fakeroot zip unzip blhc
+  # The completion is tried with bash-completion loaded, as users have it.
+  bash-completion
 )
 
 if [ "${1:-}" = "--windows" ]; then
@@ -24,6 +26,8 @@ if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-i686-posix fonts-wine)
   # The MSI, and reading the executables' resources.
   packages+=(wixl msitools icoutils)
+  # Authenticode signing, and the test's throw-away certificate.
+  packages+=(osslsigncode openssl)
   # The 32-bit Wine runs under qemu-i386 (tests/win32/wine32_root.sh), which
   # must come from backports: bookworm's 7.2 takes about a minute of CPU to
   # start each Wine process.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # cmake --install into a scratch prefix: every file in its place, the desktop
-# entry and the AppStream metainfo valid, the man pages render without
-# warnings, the completion completes, and the installed tool decodes.
+# entry and the AppStream metainfo valid and paired, the man pages render
+# without warnings and agree with --help, the completion completes names with
+# spaces in an interactive bash, and the installed tool decodes.
 #   install_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1
@@ -13,7 +14,9 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for f in bin/xordecode bin/xordecode-cli share/applications/xordecode.desktop \
+here=$(cd "$(dirname "$0")" && pwd)
+desktop=share/applications/org.xordecode.xordecode.desktop
+for f in bin/xordecode bin/xordecode-cli $desktop \
          share/metainfo/org.xordecode.xordecode.metainfo.xml share/man/man1/xordecode-cli.1 share/man/man1/xordecode.1 \
          share/bash-completion/completions/xordecode-cli; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
@@ -24,9 +27,15 @@ for size in 16 32 48 64 128 256; do
   file "$icon" | grep -q "PNG image data, $size x $size" || fail "$icon is not ${size}x${size}: $(file "$icon")"
 done
 
-desktop-file-validate "$prefix/share/applications/xordecode.desktop"
-grep -qx 'Exec=xordecode %f' "$prefix/share/applications/xordecode.desktop" || fail "Exec line"
-appstreamcli validate --no-net "$prefix/share/metainfo/org.xordecode.xordecode.metainfo.xml"
+desktop-file-validate "$prefix/$desktop"
+grep -qx 'Exec=xordecode %f' "$prefix/$desktop" || fail "Exec line"
+metainfo=$prefix/share/metainfo/org.xordecode.xordecode.metainfo.xml
+appstreamcli validate --no-net "$metainfo"
+# Software centres pair the entry with the metainfo by name: <id>.desktop, the <launchable>.
+id=$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "$metainfo")
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ "$(basename "$desktop")" = "$id.desktop" ] && [ "$launchable" = "$id.desktop" ] ||
+  fail "desktop entry $(basename "$desktop"), metainfo id $id, launchable $launchable"
 version=$("$prefix/bin/xordecode-cli" --version | head -1 | cut -d' ' -f2)
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/org.xordecode.xordecode.metainfo.xml" || fail "metainfo release is not $version"
 
@@ -39,13 +48,13 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" SIGNALS EXAMPLES 
   grep -q "^\.SH $section\$\|^\.SH \"$section\"\$" "$prefix/share/man/man1/xordecode-cli.1" || fail "xordecode-cli.1 has no $section"
 done
 
-# Completion as bash would ask for it.
-completed=$(bash -c '
-  source "$1"
-  COMP_WORDS=(xordecode-cli --ver); COMP_CWORD=1; _xordecode_cli; echo "${COMPREPLY[*]}"
-  COMP_WORDS=(xordecode-cli --top); COMP_CWORD=1; _xordecode_cli; echo "${COMPREPLY[*]}"' _ \
-  "$prefix/share/bash-completion/completions/xordecode-cli")
-[ "$completed" = $'--version\n--top' ] || fail "completion gave: $completed"
+python3 "$here/man_help_test.py" "$prefix/bin/xordecode-cli" "$prefix/share/man/man1/xordecode-cli.1"
+# What the window's page must tell: its keys and its settings file.
+for text in Ctrl+O Ctrl+G Shift+F10 .config/xordecode/xordecode.conf; do
+  grep -qF -- "$text" "$prefix/share/man/man1/xordecode.1" || fail "xordecode.1 does not mention $text"
+done
+
+python3 "$here/completion_test.py" "$prefix/share/bash-completion/completions/xordecode-cli" "$work/completion"
 
 printf 'hello' > "$work/plain.txt"
 (cd "$work" && "$prefix/bin/xordecode-cli" 5A plain.txt && "$prefix/bin/xordecode-cli" -o back.txt 5A decode.txt)

@@ -18,7 +18,13 @@ for exe in "$@"; do
     # Each key follows its entry's binary header on the same line.
     [ "$(grep -A1 -E "(^|[^A-Za-z])$key\$" <<<"$strings" | sed -n 2p)" = "$value" ] || fail "$name: $key is not '$value'"
   done
-  grep -qE "(^|[^A-Za-z])FileDescription\$" <<<"$strings" || fail "$name: no FileDescription"
+  # Task Manager names the process by its description: short, the sentence in Comments.
+  case $name in
+    xordecode.exe) description=xordecode ;;
+    *) description="xordecode command-line tool" ;;
+  esac
+  [ "$(grep -A1 -E "(^|[^A-Za-z])FileDescription\$" <<<"$strings" | sed -n 2p)" = "$description" ] || fail "$name: FileDescription is not '$description'"
+  [ "$(grep -A1 -E "(^|[^A-Za-z])Comments\$" <<<"$strings" | sed -n 2p)" = "Decodes a file by XOR with a one-byte key." ] || fail "$name: Comments"
   # The fixed part's file version, as Explorer shows it in Details.
   fixed=$(wrestool --raw -x -t16 "$exe" | od -An -tx4 -w4 -v | tr -d ' ' | grep -n -m1 '^feef04bd$' | cut -d: -f1)
   [ -n "$fixed" ] || fail "$name: no fixed version info"

@@ -43,10 +43,12 @@ case $action in
       cat "$dir/xvfb.log" >&2
       exit 1
     fi
-    # With LANG=C, Wine garbles non-ASCII arguments.
+    # With LANG=C, Wine garbles non-ASCII arguments. No winemenubuilder: an
+    # installer's shortcuts and file types would become menu entries and
+    # associations in the user's ~/.local and ~/.config.
     cat >"$dir/env" <<ENV
 export WINE='$wine' WINESERVER='$wineserver' WINEPREFIX='$dir/prefix'
-export DISPLAY=':$(head -n1 "$dir/display")' LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ${prefix_arch:-}
+export DISPLAY=':$(head -n1 "$dir/display")' LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d' ${prefix_arch:-}
 ENV
     source "$dir/env"
     mkdir -p "$WINEPREFIX"

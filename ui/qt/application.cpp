@@ -24,8 +24,8 @@ DecoderApplication::DecoderApplication(int& argc, char** argv) : QApplication(ar
   Q_INIT_RESOURCE(xordecode);
   setApplicationName(ApplicationTitle(applicationFilePath()));
   setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
-  // Wayland shells match the window to its installed xordecode.desktop (name, icon) by this.
-  setDesktopFileName(QStringLiteral("xordecode"));
+  // Wayland shells match the window to its installed org.xordecode.xordecode.desktop (name, icon) by this.
+  setDesktopFileName(QStringLiteral("org.xordecode.xordecode"));
   // The form is laid out for "MS Sans Serif", which is narrower than the
   // usual sans-serif faces: where it is missing, a narrow face keeps the
   // label's text from being cut off.

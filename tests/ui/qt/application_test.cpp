@@ -159,7 +159,7 @@ class ApplicationTest : public QObject {
 
   // Wayland shells find the installed entry, and its icon, by this name.
   void desktopFileNameIsTheInstalledEntry() {
-    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("xordecode"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.xordecode.xordecode"));
   }
 };
 
