@@ -809,7 +809,8 @@ int wmain(int argc, wchar_t** argv) {
     HWND box = app.WaitForMessageBox();
     Check(box && TextOf(box) == title, "invalid key box captioned with the application title",
           box ? TextOf(box) : L"no box");
-    Check(box && MessageBoxText(box) == L"'$zz' is not a valid integer value.", "invalid key text with the final \".\"",
+    Check(box && MessageBoxText(box) == L"'$zz' is not a valid integer value.\nThe key is a hexadecimal number, for example 5A.",
+          "invalid key text with the final \".\" and what a key is",
           box ? MessageBoxText(box) : L"");
     Check(box && app.CloseMessageBox(box) && app.NoModalWindow(), "no second box after the invalid key");
     Check(ReadBytes(output) == Xored(data, 0xA7), "invalid key leaves the output alone");
