@@ -133,6 +133,16 @@ class ProgressLine {
   Clock::time_point last_{};
 };
 
+// True when text would be taken as a key.
+bool IsKeyText(const std::string& text) {
+  try {
+    decoding::ParseKeyText(text);
+    return true;
+  } catch (const decoding::ConversionError&) {
+    return false;
+  }
+}
+
 // --guess: the ranked keys for each source as "RANK  KEY  CONFIDENCE  WHAT"
 // rows, under the source's name when there are several. A source that cannot
 // be read is reported and the others still ranked.
@@ -141,23 +151,30 @@ int RunGuess(const std::vector<std::string>& sources, std::size_t top) {
   int status = 0;
   for (std::size_t n = 0; n < sources.size(); ++n) {
     const std::string& source = sources[n];
-    const auto ranking = decoding::GuessKeyOfFile(source == "-" ? std::nullopt : std::optional(source),
-                                                  [](const std::string& message, const std::string& path) { PrintError(message, path); },
-                                                  decoding::SourceKind::kFileOrStream);
-    if (!ranking) {
+    const auto prefix = decoding::ReadPrefix(source == "-" ? std::nullopt : std::optional(source), decoding::kGuessPrefixSize,
+                                             [](const std::string& message, const std::string& path) { PrintError(message, path); },
+                                             decoding::SourceKind::kFileOrStream);
+    if (!prefix) {
       status = kExitFailure;
       continue;
     }
     std::ostringstream rows;
     if (several) rows << (n > 0 ? "\n" : "") << decoding::EscapeControlCharacters(source) << ":\n";
-    for (std::size_t i = 0; i < top && i < ranking->size(); ++i) {
-      const auto& c = (*ranking)[i];
+    if (prefix->empty()) {
+      // Every key "decodes" no bytes equally well: no row would mean anything.
+      PrintOut(rows.str());
+      PrintError((several ? source + ": " : std::string()) + "The file is empty: there is no key to guess.");
+      continue;
+    }
+    const auto ranking = decoding::GuessKey(*prefix);
+    for (std::size_t i = 0; i < top && i < ranking.size(); ++i) {
+      const auto& c = ranking[i];
       rows << i + 1 << "  " << decoding::KeyText(c.key) << "  " << decoding::ConfidenceName(c.confidence)
            << std::string(6 - decoding::ConfidenceName(c.confidence).size(), ' ') << "  " << c.what << '\n';
     }
     // Before the note, which follows its rows on a terminal.
     PrintOut(rows.str());
-    if (!decoding::IsConfidentGuess(*ranking)) {
+    if (!decoding::IsConfidentGuess(ranking)) {
       PrintError((several ? source + ": " : std::string()) +
                  "No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.");
     }
@@ -180,6 +197,9 @@ decoding::DecodeStatus RunDecode(const std::optional<std::string>& sourcePath,
   decoding::platform::InstallStopHandlers();
   try {
     return decoding::DecodeFileTo(sourcePath, outputPath, key, callbacks, outputName, decoding::SourceKind::kFileOrStream);
+  } catch (const decoding::ConversionError& e) {
+    printError(decoding::DisplayText(e.what()));
+    PrintError(std::string(decoding::kKeyHintText));
   } catch (...) {
     printError(decoding::DisplayText(decoding::CaughtExceptionText()));
   }
@@ -262,6 +282,8 @@ int main(int argc, char** argv) {
                       " SOURCE files given: one run decodes one file, as the outputs would overwrite one another\n"
                       "for several files use a loop, e.g. for f in *.bin; do xordecode-cli -o \"$f.out\" KEY \"$f\"; done");
   const std::string& source = sources.front();
+  // "xordecode-cli plain.txt 5A" would otherwise look for a file named 5A.
+  if (!IsKeyText(key) && IsKeyText(source)) return UsageError("the key comes first: xordecode-cli KEY SOURCE");
 
   const std::optional<std::string> sourcePath = source == "-" ? std::nullopt : std::optional(source);
   std::optional<std::string> outputPath;

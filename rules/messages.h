@@ -18,6 +18,9 @@ inline constexpr std::string_view kUnconfirmedReplacePrefix =
 // Caption of the system-error box (UTF-8).
 inline constexpr std::string_view kErrorBoxCaption = "Ошибка";
 
+// The line that follows an invalid key's message, saying what a key is.
+inline constexpr std::string_view kKeyHintText = "The key is a hexadecimal number, for example 5A.";
+
 // Removes trailing blanks, line ends (codes up to 0x20) and "." from a system text.
 std::string TrimSystemText(std::string_view text);
 

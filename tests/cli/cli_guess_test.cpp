@@ -109,6 +109,24 @@ TEST_F(CliGuessTest, NoConfidentGuessStillListsTheRankingAndSaysSo) {
             "xordecode-cli: No confident guess: the data may be compressed or encrypted, or not XOR-ed with one byte.\n");
 }
 
+// An empty source gives nothing to rank: no rows, a note, and success; among
+// several its name still heads its (empty) part.
+TEST_F(CliGuessTest, EmptySourceListsNoKeysAndSaysSo) {
+  const std::string empty = Encoded("empty.bin", "");
+  for (const auto& [args, stdinFile] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--guess", empty}, "/dev/null"}, {{"--guess", "-", "--top", "256"}, empty}}) {
+    const CliRun run = Cli(args, stdinFile);
+    EXPECT_EQ(run.exitCode, 0) << args[1];
+    EXPECT_EQ(run.out, "") << args[1];
+    EXPECT_EQ(run.err, "xordecode-cli: The file is empty: there is no key to guess.\n") << args[1];
+  }
+  const std::string text = Encoded("notes", Xored(testsupport::fixturebytes::EnglishText(), 0x20));
+  const CliRun several = Cli({"--guess", empty, "notes", "--top", "1"});
+  EXPECT_EQ(several.exitCode, 0);
+  EXPECT_EQ(several.out, empty + ":\n\nnotes:\n1  20  high    ASCII text\n");
+  EXPECT_EQ(several.err, "xordecode-cli: " + empty + ": The file is empty: there is no key to guess.\n");
+}
+
 TEST_F(CliGuessTest, UnreadableSourcesAndWrongCommandLines) {
   // A folder whose name holds a control sequence: its message is escaped too.
   const fs::path folder = dir_ / "fold\x1b[1mer";

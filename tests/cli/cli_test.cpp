@@ -284,9 +284,11 @@ struct ErrorCase {
 
 TEST_F(CliTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
   WriteBytes(dir_ / "decode.JPG", "old");
+  const std::string keyHint = "xordecode-cli: The key is a hexadecimal number, for example 5A.\n";
   const std::vector<ErrorCase> cases = {
-      {{"zz", source()}, 1, "xordecode-cli: '$zz' is not a valid integer value.\n"},
-      {{"", source()}, 1, "xordecode-cli: '$' is not a valid integer value.\n"},
+      // The message as it is, then a line on what a key is.
+      {{"zz", source()}, 1, "xordecode-cli: '$zz' is not a valid integer value.\n" + keyHint},
+      {{"", source()}, 1, "xordecode-cli: '$' is not a valid integer value.\n" + keyHint},
       {{"5A", (dir_ / "missing.JPG").string()},
        1,
        "xordecode-cli: CreateFile error: No such file or directory: " + (dir_ / "missing.JPG").string() + "\n"},
@@ -296,6 +298,11 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
        1,
        "xordecode-cli: CreateFile error: No such file or directory: " + (dir_ / "sub/../nothere.bin").string() + "\n"},
       // Usage errors say what is wrong, then where to look.
+      // Key and file swapped: said so rather than looking for a file "5A".
+      {{source(), "5A"}, 2, "xordecode-cli: the key comes first: xordecode-cli KEY SOURCE\nTry 'xordecode-cli --help' for more information.\n"},
+      {{"-o", "out.bin", "zz", "00ff"}, 2, "xordecode-cli: the key comes first: xordecode-cli KEY SOURCE\n"},
+      // Both are keys: the second is the file, as always (neither: the first two rows).
+      {{"5A", "AB"}, 1, "xordecode-cli: CreateFile error: No such file or directory: " + (dir_ / "AB").string() + "\n"},
       {{}, 2, "xordecode-cli: KEY and SOURCE are required\nTry 'xordecode-cli --help' for more information.\n"},
       {{"5A"}, 2, "xordecode-cli: SOURCE is required\nTry 'xordecode-cli --help' for more information.\n"},
       {{"--no-such-option", "5A", source()}, 2,
@@ -958,9 +965,12 @@ TEST_F(CliTest, ControlCharactersInMessagesAreShownEscaped) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"\x1b[2J\x07", source()}, "xordecode-cli: '$\\x1b[2J\\x07' is not a valid integer value.\n"},
-      {{"\x9b" "31m", source()}, "xordecode-cli: '$\\x9b31m' is not a valid integer value.\n"},
-      {{"\xc2\x9b" "31m", source()}, "xordecode-cli: '$\\xc2\\x9b31m' is not a valid integer value.\n"},
+      {{"\x1b[2J\x07", source()}, "xordecode-cli: '$\\x1b[2J\\x07' is not a valid integer value.\n"
+       "xordecode-cli: The key is a hexadecimal number, for example 5A.\n"},
+      {{"\x9b" "31m", source()}, "xordecode-cli: '$\\x9b31m' is not a valid integer value.\n"
+       "xordecode-cli: The key is a hexadecimal number, for example 5A.\n"},
+      {{"\xc2\x9b" "31m", source()}, "xordecode-cli: '$\\xc2\\x9b31m' is not a valid integer value.\n"
+       "xordecode-cli: The key is a hexadecimal number, for example 5A.\n"},
       {{"5A", missing + "\xe2\x80\xae" "gpj.exe"},
        "xordecode-cli: CreateFile error: No such file or directory: " + missing + "\\xe2\\x80\\xaegpj.exe\n"},
       {{"5A", missing + "\xe2\x81\xa6" "a\xe2\x81\xa9"},

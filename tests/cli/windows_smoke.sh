@@ -33,7 +33,10 @@ check "standard input to standard output" cmp -s "$work/piped.bin" "$work/ref/de
 cp "$work/source.bin" "$work/run/decode.bin"
 win zz "$work/source.bin" 2>"$work/err"; status=$?
 sed -i 's/\r$//' "$work/err"  # text-mode stderr ends lines with CR LF on Windows
-invalid_key_reported() { grep -qxF "xordecode-cli: '\$zz' is not a valid integer value." "$work/err"; }
+invalid_key_reported() {
+  test "$(cat "$work/err")" = "xordecode-cli: '\$zz' is not a valid integer value.
+xordecode-cli: The key is a hexadecimal number, for example 5A."
+}
 check "invalid key message" invalid_key_reported
 check "invalid key exits 1" eval 'test "$status" -eq 1 && invalid_key_reported'
 check "invalid key leaves the output alone" eval 'invalid_key_reported && cmp -s "$work/run/decode.bin" "$work/source.bin"'

@@ -449,6 +449,14 @@ class App {
  public:
   // arguments: the rest of the command line, as a shell would write it.
   bool Start(const std::wstring& exe, const std::wstring& folder, const std::wstring& arguments = {}) {
+    if (!Launch(exe, folder, arguments)) return false;
+    return WaitFor([&] {
+      main_ = FindTop(process_.dwProcessId, [](HWND h) { return ClassOf(h) == L"TForm1"; });
+      return main_ != nullptr;
+    });
+  }
+  // Starts the program and waits until it is idle, whatever it shows.
+  bool Launch(const std::wstring& exe, const std::wstring& folder, const std::wstring& arguments = {}) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
@@ -456,10 +464,7 @@ class App {
                           &startup, &process_))
       return false;
     ::WaitForInputIdle(process_.hProcess, 30000);
-    return WaitFor([&] {
-      main_ = FindTop(process_.dwProcessId, [](HWND h) { return ClassOf(h) == L"TForm1"; });
-      return main_ != nullptr;
-    });
+    return true;
   }
   ~App() {
     if (process_.hProcess) {
@@ -661,6 +666,47 @@ void CheckResources(const std::wstring& exe) {
 
 }  // namespace
 
+// Help, version and unknown options on the command line: a box instead of
+// the window, closed with OK, then the exit status. A file whose name starts
+// with "-" is opened.
+void CheckCommandLineAnswers(const std::wstring& exe, const std::wstring& folder, const std::wstring& title) {
+  struct Case {
+    std::wstring argument;
+    std::wstring textStart;
+    DWORD exitCode;
+  };
+  const std::wstring usage = L"Usage: xordecode.exe [FILE]\n";
+  const std::vector<Case> cases = {
+      {L"/?", usage, 0},
+      {L"-?", usage, 0},
+      {L"--help", usage, 0},
+      {L"--version", L"xordecode " XORDECODE_PROJECT_VERSION L"\nCopyright ", 0},
+      {L"--verbose", L"Unknown option '--verbose'.\n\n" + usage, 2},
+  };
+  for (const Case& c : cases) {
+    App app;
+    const std::wstring what = L"command line " + c.argument;
+    if (!Check(app.Launch(exe, folder, c.argument), "the program starts", what)) continue;
+    HWND box = app.WaitForMessageBox();
+    const std::wstring text = box ? MessageBoxText(box) : L"";
+    Check(box && TextOf(box) == title && text.rfind(c.textStart, 0) == 0, "a box answers the command line",
+          what + L": " + text);
+    Check(FindTop(app.Pid(), [](HWND h) { return ClassOf(h) == L"TForm1"; }) == nullptr, "no window beside the box",
+          what);
+    if (box) app.CloseMessageBox(box);
+    const DWORD code = app.WaitExit();
+    Check(code == c.exitCode, "its exit status", what + L": " + std::to_wstring(code));
+  }
+  const std::wstring dashed = folder + L"\\-dashed.bin";
+  WriteBytes(dashed, "x");
+  App app;
+  Check(app.Start(exe, folder, L"-dashed.bin") && WaitFor([&] { return TextOf(app.Control(form1_layout::kEdit2Id)) == dashed; }),
+        "an existing file named like an option is opened", TextOf(app.Control(form1_layout::kEdit2Id)));
+  ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+  app.WaitExit();
+  ::DeleteFileW(dashed.c_str());
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--caption-extent") {
     const SIZE size = TextExtentIn(L"MS Sans Serif", 96, argv[2]);
@@ -683,6 +729,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::string data = Sample(300000, 1);
   WriteBytes(dump, data);
 
+  CheckCommandLineAnswers(exe, start, title);
   {
     App app;
     if (!Check(app.Start(exe, start), "window appears")) return 1;
@@ -809,7 +856,8 @@ int wmain(int argc, wchar_t** argv) {
     HWND box = app.WaitForMessageBox();
     Check(box && TextOf(box) == title, "invalid key box captioned with the application title",
           box ? TextOf(box) : L"no box");
-    Check(box && MessageBoxText(box) == L"'$zz' is not a valid integer value.", "invalid key text with the final \".\"",
+    Check(box && MessageBoxText(box) == L"'$zz' is not a valid integer value.\nThe key is a hexadecimal number, for example 5A.",
+          "invalid key text with the final \".\" and what a key is",
           box ? MessageBoxText(box) : L"");
     Check(box && app.CloseMessageBox(box) && app.NoModalWindow(), "no second box after the invalid key");
     Check(ReadBytes(output) == Xored(data, 0xA7), "invalid key leaves the output alone");

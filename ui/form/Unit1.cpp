@@ -7,6 +7,7 @@
 #include "decoding/key_guess_file.h"
 #include "platform/file_io.h"
 #include "platform/path_delimiters.h"
+#include "rules/key_rules.h"
 #include "rules/messages.h"
 #include "rules/path_text.h"
 #include "ui/form/form_rules.h"
@@ -153,6 +154,9 @@ void TForm1::Click(void (TForm1::*command)()) {
   if (decoding_ || view_.ModalWindowOpen()) return;
   try {
     (this->*command)();
+  } catch (const decoding::ConversionError& e) {
+    // The message as it always was, then what a key is.
+    ShowRaisedError(decoding::DisplayText(e.what()) + "\n" + std::string(decoding::kKeyHintText));
   } catch (...) {
     ShowRaisedError(decoding::CaughtExceptionText());
   }

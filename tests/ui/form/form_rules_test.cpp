@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/form/form_rules.h"
+#include "ui/form/start_arguments.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -127,3 +129,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+TEST(ReadStartArgumentsTest, AnswersHelpAndVersionRefusesOtherOptionsAndOpensFiles) {
+  using form::StartAction;
+  struct Case {
+    std::vector<std::string> arguments;
+    StartAction action;
+    std::string file;
+    std::string option;
+  };
+  const std::vector<Case> cases = {
+      {{"xordecode.exe"}, StartAction::kOpenWindow, "", ""},
+      {{"xordecode.exe", "C:\\dumps\\a.bin"}, StartAction::kOpenWindow, "C:\\dumps\\a.bin", ""},
+      // Only the first argument counts, as before.
+      {{"xordecode.exe", "a.bin", "--help"}, StartAction::kOpenWindow, "a.bin", ""},
+      {{"xordecode.exe", "/?"}, StartAction::kShowHelp, "", ""},
+      {{"xordecode.exe", "-?"}, StartAction::kShowHelp, "", ""},
+      {{"xordecode.exe", "-h"}, StartAction::kShowHelp, "", ""},
+      {{"xordecode.exe", "--help"}, StartAction::kShowHelp, "", ""},
+      {{"xordecode.exe", "--version"}, StartAction::kShowVersion, "", ""},
+      {{"xordecode.exe", "--verbose"}, StartAction::kRefuseOption, "", "--verbose"},
+      {{"xordecode.exe", "-x"}, StartAction::kRefuseOption, "", "-x"},
+      // A file whose name starts with "-" is a file; a path starting with "/" too.
+      {{"xordecode.exe", "-exists.bin"}, StartAction::kOpenWindow, "-exists.bin", ""},
+      {{"xordecode", "/home/me/a.bin"}, StartAction::kOpenWindow, "/home/me/a.bin", ""},
+      {{"xordecode", "-"}, StartAction::kOpenWindow, "-", ""},
+  };
+  for (const Case& c : cases) {
+    const form::StartRequest request =
+        form::ReadStartArguments(c.arguments, [](const std::string& name) { return name == "-exists.bin"; });
+    EXPECT_EQ(request.action, c.action) << c.arguments.back();
+    EXPECT_EQ(request.file, c.file) << c.arguments.back();
+    EXPECT_EQ(request.option, c.option) << c.arguments.back();
+  }
+}
+
+TEST(WindowUsageTextTest, NamesTheProgramTheFileAndBothOptions) {
+  const std::string usage = form::WindowUsageText("xordecode.exe");
+  EXPECT_EQ(usage.rfind("Usage: xordecode.exe [FILE]\n", 0), 0u) << usage;
+  for (const char* option : {"/?", "--help", "--version"}) EXPECT_NE(usage.find(option), std::string::npos) << option;
+  EXPECT_EQ(form::WindowVersionText().rfind("xordecode " XORDECODE_PROJECT_VERSION "\nCopyright ", 0), 0u);
+  EXPECT_EQ(form::UnknownOptionText("-x"), "Unknown option '-x'.");
+}

@@ -145,7 +145,8 @@ TEST_F(FormTest, InvalidKeyShowsOneBoxUnderTheApplicationTitleAndLeavesTheOutput
 
   ASSERT_EQ(view_.boxes.size(), 1u);
   EXPECT_EQ(view_.boxes[0].caption, kTitle);
-  EXPECT_EQ(view_.boxes[0].text, "'$zz' is not a valid integer value.");
+  // The message as it is, then what a key is.
+  EXPECT_EQ(view_.boxes[0].text, "'$zz' is not a valid integer value.\nThe key is a hexadecimal number, for example 5A.");
   EXPECT_EQ(ReadBytes(InSource("decode.bin")), "previous output");
 
   // The window goes on: the next click with a good key decodes.

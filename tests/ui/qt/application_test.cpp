@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
+#include <QDir>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -15,6 +18,7 @@
 #include "rules/key_rules.h"
 #include "modal_responder.h"
 #include "ui/qt/application.h"
+#include "ui/qt/command_line.h"
 
 namespace {
 
@@ -155,6 +159,83 @@ class ApplicationTest : public QObject {
     QCOMPARE(static_cast<unsigned char>(head[7]), 32u);
     QCOMPARE(static_cast<unsigned char>(head[8]), 16u);
     QCOMPARE(static_cast<unsigned char>(head[12]), 4u);
+  }
+
+  void commandLineOpensAFileOrAnswersHelpAndVersion_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("openWindow");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("toStandardOutput");
+    QTest::addColumn<QString>("textStart");
+    QTest::newRow("nothing") << QStringList{} << true << "" << 0 << true << "";
+    QTest::newRow("a file") << QStringList{"dump.bin"} << true << "dump.bin" << 0 << true << "";
+    QTest::newRow("the first of several files") << QStringList{"a.bin", "b.bin"} << true << "a.bin" << 0 << true << "";
+    QTest::newRow("an existing file named like an option") << QStringList{"-notes.bin"} << true << "-notes.bin" << 0 << true << "";
+    QTest::newRow("--help") << QStringList{"--help"} << false << "" << 0 << true << "Usage: ";
+    QTest::newRow("-h") << QStringList{"-h"} << false << "" << 0 << true << "Usage: ";
+    QTest::newRow("--version") << QStringList{"--version"} << false << "" << 0 << true
+                               << "xordecode " XORDECODE_PROJECT_VERSION "\nCopyright ";
+    QTest::newRow("unknown option") << QStringList{"--verbose"} << false << "" << 2 << false
+                                    << "Unknown option 'verbose'.\n\nUsage: ";
+    QTest::newRow("a missing file named like an option") << QStringList{"-missing.bin"} << false << "" << 2 << false
+                                                          << "Unknown option 'missing.bin'.\n\nUsage: ";
+  }
+  void commandLineOpensAFileOrAnswersHelpAndVersion() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, openWindow);
+    QFETCH(QString, file);
+    QFETCH(int, exitCode);
+    QFETCH(bool, toStandardOutput);
+    QFETCH(QString, textStart);
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("-notes.bin")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const CommandLineAnswer answer = ReadCommandLine(QStringList{"xordecode"} + arguments);
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(answer.openWindow, openWindow);
+    QCOMPARE(answer.file, file);
+    if (openWindow) return;
+    QCOMPARE(answer.exitCode, exitCode);
+    QCOMPARE(answer.toStandardOutput, toStandardOutput);
+    QVERIFY2(answer.text.startsWith(textStart), qPrintable(answer.text));
+    if (textStart.contains("Usage: ") || textStart.isEmpty()) {
+      QVERIFY2(answer.text.contains("--help") && answer.text.contains("--version"), qPrintable(answer.text));
+    }
+  }
+
+  // The program itself prints and ends, without a window.
+  void programPrintsHelpAndVersionAndRefusesUnknownOptions() {
+    struct Case {
+      QString argument;
+      int exitCode;
+      QString out;  // the start of standard output
+      QString err;  // the start of standard error
+    };
+    const QList<Case> cases = {
+        {"--help", 0, "Usage: ", ""},
+        {"--version", 0, "xordecode " XORDECODE_PROJECT_VERSION "\n", ""},
+        {"--no-such-option", 2, "", "Unknown option 'no-such-option'.\n\nUsage: "},
+    };
+    // Qt's own notes about the session have no place in the expected output.
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const Case& c : cases) {
+      QProcess program;
+      program.setProcessEnvironment(environment);
+      program.start(QStringLiteral(XORDECODE_WINDOW_EXE), {c.argument});
+      QVERIFY2(program.waitForFinished(60000), qPrintable(c.argument));
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(program.exitCode(), c.exitCode);
+      const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+      const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+      QVERIFY2(c.out.isEmpty() ? out.isEmpty() : out.startsWith(c.out), qPrintable(c.argument + ": " + out));
+      QVERIFY2(c.err.isEmpty() ? err.isEmpty() : err.startsWith(c.err), qPrintable(c.argument + ": " + err));
+    }
   }
 
   // Wayland shells find the installed entry, and its icon, by this name.

@@ -578,10 +578,12 @@ class Form1Test : public QObject {
   void invalidKeyIsShownOnceAndLeavesOutputUntouched_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("message");
-    QTest::newRow("letters beyond F") << "zz" << "'$zz' is not a valid integer value.";
-    QTest::newRow("empty") << "" << "'$' is not a valid integer value.";
-    QTest::newRow("leading blank") << " 5A" << "'$ 5A' is not a valid integer value.";
-    QTest::newRow("nine digits") << "123456789" << "'$123456789' is not a valid integer value.";
+    // The message as it is, then what a key is.
+    const QString hint = QStringLiteral("\nThe key is a hexadecimal number, for example 5A.");
+    QTest::newRow("letters beyond F") << "zz" << "'$zz' is not a valid integer value." + hint;
+    QTest::newRow("empty") << "" << "'$' is not a valid integer value." + hint;
+    QTest::newRow("leading blank") << " 5A" << "'$ 5A' is not a valid integer value." + hint;
+    QTest::newRow("nine digits") << "123456789" << "'$123456789' is not a valid integer value." + hint;
   }
   void invalidKeyIsShownOnceAndLeavesOutputUntouched() {
     QFETCH(QString, key);
@@ -632,7 +634,7 @@ class Form1Test : public QObject {
     QTest::mouseClick(Button(form, "Button1"), Qt::LeftButton);
     QCoreApplication::processEvents();
     QCOMPARE(responder.Pending(), 0);
-    QCOMPARE(box.text, QStringLiteral("'$zz' is not a valid integer value."));
+    QCOMPARE(box.text, QStringLiteral("'$zz' is not a valid integer value.\nThe key is a hexadecimal number, for example 5A."));
     QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
   }
 
