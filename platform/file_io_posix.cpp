@@ -846,6 +846,18 @@ void OutputFile::Publish(std::error_code& ec) {
     if (::fstatat(folder, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(now) != *requiredTarget_)
       ec = FileErrc::kSourceChanged;
   }
+  if (!ec) {
+    // Where locks do nothing, another decode may have moved this file aside
+    // (taking it for a leftover) and a third taken the name since: what the
+    // name holds now is not this content, and not this decode's to remove.
+    struct stat mine {}, named {};
+    if (::fstat(held.Get(), &mine) != 0 ||
+        ::fstatat(folder, temporary_.Name().c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(mine) != IdOf(named)) {
+      ec = LastError(ENOENT);
+      temporary_.Keep();
+      return;
+    }
+  }
   if (!ec && ::renameat(folder, temporary_.Name().c_str(), folder, targetName_.c_str()) != 0) ec = LastError();
   if (ec) return;
   temporary_.Keep();

@@ -121,8 +121,10 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // is a leftover: made by a decode that has ended.
 bool IsLeftover(int fd, std::string_view name) {
   struct stat st {};
-  // A second name (a user's hard link) makes it someone's file.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  // A second name (a user's hard link) makes it someone's file; so does
+  // another owner: any user can set a user.* attribute, and a decode's file
+  // is its caller's.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) return false;
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   char value[1024];
   const ssize_t n = ::getxattr(self.c_str(), kMarkAttribute, value, sizeof value - 1);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/file_io_test_seams.h"
 #include "platform/temporary_file_posix.h"
 #include "support/temp_dir.h"
 
@@ -357,6 +358,62 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"UsersFileWithAForeignMark", Maker::kThisProcess,
                      [](std::string) { return std::string("not a mark of ours"); }, 0644, "mine", false, false}),
     [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
+
+// Any user can set a user.* attribute: a file under the temporary name that
+// another user owns is never taken for a leftover, however it is marked (a
+// root decode in a shared folder would otherwise remove that user's file).
+TEST(LeftoverOwnerTest, AnotherUsersFileIsNeverALeftover) {
+  namespace posix = decoding::fileio::posix;
+  testsupport::TempDir temp;
+  const std::string name = posix::TemporaryNameFor("out.bin");
+  const fs::path file = temp / name;
+  WriteBytes(file, "partial");
+  ASSERT_EQ(InChild([&]() -> std::string {
+              const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+              return posix::MarkTemporary(fd, name) ? "marked" : "not marked";
+            }),
+            "marked");
+  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(posix::RemoveLeftover(folder, name));
+  EXPECT_EQ(ReadBytes(file), "partial");
+  // The same file, the caller's again, is the ended decode's leftover.
+  ASSERT_EQ(::chown(file.c_str(), ::geteuid(), ::getegid()), 0);
+  EXPECT_TRUE(posix::RemoveLeftover(folder, name));
+  EXPECT_FALSE(fs::exists(file));
+  ::close(folder);
+}
+
+// Where locks do nothing, another decode may move a running decode's file
+// aside and a third take the temporary name: the running decode then neither
+// publishes what the name holds now nor removes it; the old output stays.
+TEST(NamedTemporaryTest, PublishRefusesANameThatNoLongerHoldsItsFile) {
+  namespace posix = decoding::fileio::posix;
+  testsupport::TempDir temp;
+  const fs::path target = temp / "out.bin";
+  WriteBytes(target, "old output");
+  decoding::fileio::ForceNamedTemporaryFiles(true);
+  {
+    std::error_code ec;
+    OutputFile out = OutputFile::CreateReplacing(target.string(), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    out.Write(Bytes("this decode's content"), ec);
+    ASSERT_FALSE(ec);
+    out.Flush(ec);
+    ASSERT_FALSE(ec);
+    const fs::path named = temp / posix::TemporaryNameFor("out.bin");
+    ASSERT_TRUE(fs::exists(named));
+    fs::rename(named, temp / "moved aside");
+    WriteBytes(named, "another decode's content");
+    out.Publish(ec);
+    EXPECT_TRUE(ec);
+    EXPECT_FALSE(out.Published());
+  }
+  decoding::fileio::ForceNamedTemporaryFiles(false);
+  EXPECT_EQ(ReadBytes(target), "old output");
+  EXPECT_EQ(ReadBytes(temp / posix::TemporaryNameFor("out.bin")), "another decode's content");
+}
 
 // The digest a small source is compared by: the same bytes give the same
 // value however they arrive in pieces (reads end anywhere); any one byte
