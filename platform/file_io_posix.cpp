@@ -393,19 +393,19 @@ UniqueHandle CreateUnnamedFile(int folder, mode_t mode) {
   return UniqueHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
 }
 
-NewTemporaryFile CreateTemporaryFile(int folder, const std::string& preferred, mode_t mode, std::error_code& ec) {
+NewTemporaryFile CreateTemporaryFile(int folder, const std::string& target, mode_t mode, std::error_code& ec) {
   NewTemporaryFile created{CreateUnnamedFile(folder, mode), {}};
   if (created.handle) {
     // Marked before it has a name, so that a kill between naming it and
     // putting it in place leaves a file the next decode knows as a leftover.
-    posix::MarkTemporary(created.handle.Get(), preferred);
+    posix::MarkTemporary(created.handle.Get(), posix::TemporaryNameFor(target));
     return created;
   }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     ec = LastError();
     return {};
   }
-  created.handle = posix::CreateNamedTemporary(folder, preferred, mode, created.name, ec);
+  created.handle = posix::CreateNamedTemporary(folder, target, mode, created.name, ec);
   return created;
 }
 
@@ -765,7 +765,7 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
   // A replacement starts no wider than the file it replaces; a new file
   // no wider than its source (as cp makes it), under the umask.
   const mode_t mode = old.handle ? (old.st.st_mode & 0600) : static_cast<mode_t>(newFilePermissions.value_or(0666) & 0777);
-  NewTemporaryFile created = CreateTemporaryFile(folder, posix::TemporaryNameFor(out.targetName_), mode, ec);
+  NewTemporaryFile created = CreateTemporaryFile(folder, out.targetName_, mode, ec);
   if (ec) return {};
   out.kind_ = created.name.empty() ? HandleKind::kUnnamedTemporary : HandleKind::kNamedTemporary;
   out.temporary_.Set(std::move(created.name));
@@ -827,7 +827,7 @@ void OutputFile::Publish(std::error_code& ec) {
   if (!Temporary() || !file_) return;
   const int folder = temporary_.Folder();
   if (temporary_.Name().empty()) {
-    temporary_.Set(posix::LinkUnnamedTemporary(file_.Get(), folder, posix::TemporaryNameFor(targetName_), ec));
+    temporary_.Set(posix::LinkUnnamedTemporary(file_.Get(), folder, targetName_, ec));
     if (ec) return;
   }
   // Closed before the rename, so that an error the close reports (a network

@@ -182,14 +182,19 @@ Take TakeName(int folder, const std::string& candidate, mode_t mode, UniqueHandl
 
 }  // namespace
 
-std::string TemporaryNameFor(std::string_view target) {
+std::string TemporaryNameFor(std::string_view target, int slot) {
   // FNV-1a: stable across runs and builds. Two outputs of one folder that
-  // share a name cost only the fallback to a random one.
+  // share a name only share their slots.
   std::uint64_t hash = 0xcbf29ce484222325u;
   for (unsigned char c : target) hash = (hash ^ c) * 0x100000001b3u;
+  if (slot > 0) hash = (hash ^ (0x100u + static_cast<unsigned>(slot))) * 0x100000001b3u;
   char name[40];
   std::snprintf(name, sizeof name, ".xordecode-%016llx.tmp", static_cast<unsigned long long>(hash));
   return name;
+}
+
+std::string AsideNameFor(std::string_view temporary) {
+  return TemporaryNameFor(std::string(temporary) + "\naside");
 }
 
 bool MarkTemporary(int fd, std::string_view name) {
@@ -207,24 +212,37 @@ void UnmarkTemporary(int fd) noexcept {
   errno = saved;
 }
 
+// A removal killed halfway (or whose unlink failed) left its placeholder or
+// the leftover under the aside name of name: both are known as leftovers
+// there, and go before name is taken or judged.
+namespace {
+void RemoveStaleAside(int folder, const std::string& name) {
+  const std::string aside = AsideNameFor(name);
+  if (const UniqueHandle stale(::openat(folder, aside.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      stale && IsLeftover(stale.Get(), name)) {
+    ::unlinkat(folder, aside.c_str(), 0);
+  }
+}
+}  // namespace
+
 bool RemoveLeftover(int folder, const std::string& name) noexcept {
   try {
+    const std::string aside = AsideNameFor(name);
+    RemoveStaleAside(folder, name);
     const UniqueHandle fd(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!fd || !IsLeftover(fd.Get(), name)) return false;
     // Removed by name, it could be another decode's new file that took the
-    // name since the judgement: moved aside first (over a placeholder of
-    // this process's own, as network and FUSE file systems rarely rename
-    // without replacing), and judged again there as the very file judged.
-    std::error_code ec;
-    const std::string aside = detail::TakeFreshTemporaryName(
-        [&](const std::string& candidate, std::error_code& failure) {
-          const UniqueHandle placeholder(
-              ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600));
-          if (!placeholder && errno != EEXIST) failure = LastError();
-          return static_cast<bool>(placeholder);
-        },
-        ec);
-    if (ec) return false;
+    // name since the judgement: moved aside first, and judged again there as
+    // the very file judged. The aside name is one per temporary name, so a
+    // kill anywhere here leaves nothing that the next removal does not find.
+    // It starts as a placeholder (empty, sticky, unmarked: what a creation
+    // cut short looks like) that the move replaces, as network and FUSE file
+    // systems rarely rename without replacing.
+    {
+      const UniqueHandle placeholder(
+          ::openat(folder, aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600 | S_ISVTX));
+      if (!placeholder) return false;  // another removal is at work
+    }
     if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
       ::unlinkat(folder, aside.c_str(), 0);  // gone meanwhile: the placeholder goes too
       return false;
@@ -236,6 +254,8 @@ bool RemoveLeftover(int folder, const std::string& name) noexcept {
     }
     // A running decode's file after all (marked in the meantime): put back,
     // unless the name was taken again meanwhile (a link never replaces).
+    // Left aside otherwise: that decode then fails cleanly, and its file is
+    // a leftover under the aside name once it has ended.
     if (::renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0 && errno != EEXIST &&
         ::linkat(folder, aside.c_str(), folder, name.c_str(), 0) == 0)
       ::unlinkat(folder, aside.c_str(), 0);
@@ -245,29 +265,29 @@ bool RemoveLeftover(int folder, const std::string& name) noexcept {
   }
 }
 
-UniqueHandle CreateNamedTemporary(int folder, const std::string& preferred, mode_t mode, std::string& name,
+UniqueHandle CreateNamedTemporary(int folder, const std::string& target, mode_t mode, std::string& name,
                                   std::error_code& ec) {
   ec.clear();
   UniqueHandle fd;
-  for (int round = 0; round < 2; ++round) {
-    const Take take = TakeName(folder, preferred, mode, fd, ec);
-    if (take == Take::kTaken) {
-      name = preferred;
-      return fd;
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    const std::string candidate = TemporaryNameFor(target, slot);
+    RemoveStaleAside(folder, candidate);
+    for (int round = 0; round < 2; ++round) {
+      const Take take = TakeName(folder, candidate, mode, fd, ec);
+      if (take == Take::kTaken) {
+        name = candidate;
+        return fd;
+      }
+      if (take == Take::kFailed) return {};
+      if (round == 0 && !RemoveLeftover(folder, candidate)) break;
     }
-    if (take == Take::kFailed || (round == 0 && !RemoveLeftover(folder, preferred))) break;
   }
-  if (ec) return {};
-  name = detail::TakeFreshTemporaryName(
-      [&](const std::string& candidate, std::error_code& failure) {
-        return TakeName(folder, candidate, mode, fd, failure) == Take::kTaken;
-      },
-      ec);
-  if (ec) return {};
-  return fd;
+  // Every slot holds a running decode's file or someone else's.
+  ec = std::make_error_code(std::errc::file_exists);
+  return {};
 }
 
-std::string LinkUnnamedTemporary(int fd, int folder, const std::string& preferred, std::error_code& ec) {
+std::string LinkUnnamedTemporary(int fd, int folder, const std::string& target, std::error_code& ec) {
   ec.clear();
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   // 0 when linked, else errno.
@@ -279,20 +299,22 @@ std::string LinkUnnamedTemporary(int fd, int folder, const std::string& preferre
       linked = ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
     return linked == 0 ? 0 : errno;
   };
-  int error = link(preferred);
-  if (error == EEXIST && RemoveLeftover(folder, preferred)) error = link(preferred);
-  if (error == 0) return preferred;
-  if (error != EEXIST) {
-    ec = {error, std::generic_category()};
-    return {};
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    const std::string candidate = TemporaryNameFor(target, slot);
+    // The mark names the name the file stands under: slot 0's was set at
+    // creation.
+    if (slot > 0) MarkTemporary(fd, candidate);
+    RemoveStaleAside(folder, candidate);
+    int error = link(candidate);
+    if (error == EEXIST && RemoveLeftover(folder, candidate)) error = link(candidate);
+    if (error == 0) return candidate;
+    if (error != EEXIST) {
+      ec = {error, std::generic_category()};
+      return {};
+    }
   }
-  return detail::TakeFreshTemporaryName(
-      [&](const std::string& name, std::error_code& failure) {
-        const int linked = link(name);
-        if (linked != 0 && linked != EEXIST) failure = {linked, std::generic_category()};
-        return linked == 0;
-      },
-      ec);
+  ec = std::make_error_code(std::errc::file_exists);
+  return {};
 }
 
 }  // namespace decoding::fileio::posix

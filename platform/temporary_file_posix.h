@@ -14,9 +14,18 @@
 
 namespace decoding::fileio::posix {
 
-// The one temporary name that replacements of the output named target take
-// in its folder: ".xordecode-" 16 hex digits of a hash of the name ".tmp".
-std::string TemporaryNameFor(std::string_view target);
+// How many temporary names an output has: decodes into it one at a time
+// use the first; decodes at once take the next free one.
+inline constexpr int kTemporarySlots = 8;
+
+// The temporary name of slot 0 <= slot < kTemporarySlots that replacements
+// of the output named target take in its folder: ".xordecode-" 16 hex
+// digits of a hash of the name and slot ".tmp".
+std::string TemporaryNameFor(std::string_view target, int slot = 0);
+
+// Where a removal moves the leftover under the temporary name temporary
+// while it judges it again; of the same pattern.
+std::string AsideNameFor(std::string_view temporary);
 
 // Marks the open file fd as a temporary file of this process, to be known
 // as name; false where the mark cannot be set (no extended attributes, no
@@ -32,16 +41,16 @@ void UnmarkTemporary(int fd) noexcept;
 // something was removed.
 bool RemoveLeftover(int folder, const std::string& name) noexcept;
 
-// Creates a temporary file for a replacement in folder under name, or, when
-// that holds a file that is not a leftover, under a fresh random name;
-// marked before it is returned. mode: the permission bits asked for (the
-// umask applies). Empty with ec set on failure; name says which was taken.
-UniqueHandle CreateNamedTemporary(int folder, const std::string& preferred, mode_t mode, std::string& name,
+// Creates a temporary file for a replacement of the output named target in
+// folder, under the first of its temporary names that holds nothing (or a
+// leftover, removed); marked before it is returned. mode: the permission
+// bits asked for (the umask applies). Empty with ec set on failure
+// (file_exists when every name is taken); name says which was taken.
+UniqueHandle CreateNamedTemporary(int folder, const std::string& target, mode_t mode, std::string& name,
                                   std::error_code& ec);
 
-// Gives the unnamed (already marked) file fd the name preferred in folder,
-// or a fresh random name when that holds a file that is not a leftover.
-// Empty with ec set on failure.
-std::string LinkUnnamedTemporary(int fd, int folder, const std::string& preferred, std::error_code& ec);
+// Gives the unnamed (already marked) file fd the first free temporary name
+// of the output named target in folder. Empty with ec set on failure.
+std::string LinkUnnamedTemporary(int fd, int folder, const std::string& target, std::error_code& ec);
 
 }  // namespace decoding::fileio::posix

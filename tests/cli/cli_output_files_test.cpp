@@ -138,6 +138,53 @@ TEST_F(OutputFilesTest, DecodeRemovesOnlyItsOwnOutputsLeftover) {
   }
 }
 
+// A removal of a leftover that is itself killed, or whose unlink fails,
+// leaves only names that the next removal looks at: however often it
+// happens, an output has at most its temporary name and that name's aside
+// name in its folder, and a clean decode removes both.
+TEST_F(OutputFilesTest, LeftoversStayBoundedWhenTheirRemovalIsKilledOrFails) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  struct Case {
+    std::string name;
+    std::vector<std::string> interference;  // strace options for the decode that removes the leftover
+  };
+  const std::vector<Case> cases = {
+      {"killed at the removal's move aside", {"-e", "trace=renameat", "-e", "inject=renameat:signal=KILL"}},
+      {"killed at the removal's unlink", {"-e", "trace=unlinkat", "-e", "inject=unlinkat:signal=KILL"}},
+      {"killed at the removal's second unlink", {"-e", "trace=unlinkat", "-e", "inject=unlinkat:signal=KILL:when=2"}},
+      {"the removal's unlink fails", {"-e", "trace=unlinkat", "-e", "inject=unlinkat:error=EIO"}},
+  };
+  for (const bool named : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string row = c.name + (named ? " (named branch)" : "");
+      for (const std::string& name : TemporaryFilesIn(dir_.path())) fs::remove(dir_ / name);
+      std::vector<std::string> strace = {"strace", "-o", "/dev/null", "-qq"};
+      if (named) strace.insert(strace.end(), {"-E", std::string("LD_PRELOAD=") + NO_UNNAMED_FILES});
+      const std::vector<std::string> decode = {XORDECODE_CLI, "-o", "out.bin", "5A", source().string()};
+      for (int round = 0; round < 4; ++round) {
+        // A decode killed at its final rename leaves its temporary file.
+        std::vector<std::string> killed = strace;
+        killed.insert(killed.end(), {"-e", "trace=renameat", "-e", "inject=renameat:signal=KILL:when=" +
+                                                                   std::to_string(round == 0 ? 1 : 2)});
+        killed.insert(killed.end(), decode.begin(), decode.end());
+        RunIn(dir_.path(), killed);
+        std::vector<std::string> interfered = strace;
+        interfered.insert(interfered.end(), c.interference.begin(), c.interference.end());
+        interfered.insert(interfered.end(), decode.begin(), decode.end());
+        RunIn(dir_.path(), interfered);
+        EXPECT_LE(TemporaryFilesIn(dir_.path()).size(), 2u) << row << ", round " << round;
+      }
+      for (int clean = 0; clean < 2; ++clean) {
+        ProcessResult run = Cli({"-o", "out.bin", "5A", source().string()});
+        EXPECT_EQ(run.exitCode, 0) << row << ": " << run.err;
+      }
+      EXPECT_TRUE(ReadBytes(dir_ / "out.bin") == Xored(original_, 0x5A)) << row;
+      const std::vector<std::string> left = TemporaryFilesIn(dir_.path());
+      EXPECT_TRUE(left.empty()) << row << ": " << left.size() << " left, first " << (left.empty() ? "" : left.front());
+    }
+  }
+}
+
 // A new output gets its source's permission bits under the umask, as cp and
 // gzip -d make a new file: a private source never yields a readable output.
 // A replaced output keeps its own (see cli_test.cpp).
