@@ -16,7 +16,8 @@
 #   XORDECODE_SIGN_PKCS12=FILE.p12; either with XORDECODE_SIGN_PASSWORD_FILE
 #   for a key's password;
 #   XORDECODE_SIGN_TIMESTAMP_URL: the RFC 3161 time-stamping server
-#   (default http://timestamp.digicert.com; empty: no time stamp).
+#   (default http://timestamp.digicert.com; empty: no time-stamp, for tests:
+#   such a signature expires with the certificate).
 # Without a certificate nothing is signed, and it says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +47,14 @@ need_build() {
 
 mkdir -p "$dist"
 
+# Every temporary folder lives under one, removed however the script ends:
+# done, failed, or stopped by Ctrl-C or kill.
+tmp_root=$(mktemp -d)
+trap 'rm -rf "$tmp_root"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
 # The package's build, from scratch each time so that its log shows how every
 # object in the package was made. Flags as debhelper passes them: the build
 # type None adds none of CMake's own. Position-independent executables are
@@ -74,8 +83,7 @@ make_deb() {
   homepage=$(cache_value "$deb_build" XORDECODE_HOMEPAGE)
   maintainer=$(cache_value "$deb_build" XORDECODE_MAINTAINER)
   arch=$(dpkg --print-architecture)
-  stage=$(mktemp -d)
-  trap 'rm -rf "$stage"' RETURN
+  stage=$(mktemp -d -p "$tmp_root")
   DESTDIR=$stage/root cmake --install "$deb_build" --prefix /usr --strip >/dev/null
   # As dh_strip leaves them: no compiler version notes either.
   strip --remove-section=.comment --remove-section=.note "$stage/root/usr/bin/"*
@@ -99,6 +107,7 @@ make_deb() {
   chmod -R u+rwX,go+rX,go-w "$stage/root"
   deb=$dist/xordecode_${version}_${arch}.deb
   dpkg-deb --root-owner-group -Zxz --build "$stage/root" "$deb" >/dev/null
+  rm -rf "$stage"
   echo "$deb"
 }
 
@@ -126,8 +135,17 @@ sign() {  # sign FILE DESCRIPTION URL: Authenticode-signs FILE in place, if ther
   [ ${#sign_args[@]} -gt 0 ] || return 0
   local ts=()
   if [ -n "$timestamp_url" ]; then ts=(-ts "$timestamp_url"); fi
-  osslsigncode sign "${sign_args[@]}" -h sha256 -n "$2" -i "$3" "${ts[@]}" -in "$1" -out "$1.signed" >/dev/null ||
-    { rm -f "$1.signed"; echo "package.sh: signing $1 failed" >&2; exit 1; }
+  if ! osslsigncode sign "${sign_args[@]}" -h sha256 -n "$2" -i "$3" "${ts[@]}" -in "$1" -out "$1.signed" >/dev/null; then
+    rm -f "$1.signed"
+    echo "package.sh: signing $1 failed" >&2
+    # Signed without the time-stamp, does it work? Then the server is to blame.
+    if [ -n "$timestamp_url" ] &&
+       osslsigncode sign "${sign_args[@]}" -h sha256 -in "$1" -out "$1.signed" >/dev/null 2>&1; then
+      echo "package.sh: the time-stamping server $timestamp_url could not be reached or refused; set XORDECODE_SIGN_TIMESTAMP_URL to another server, or empty to sign without a time-stamp (not for a release)" >&2
+    fi
+    rm -f "$1.signed"
+    exit 1
+  fi
   mv "$1.signed" "$1"
   signed+=("$1")
 }
@@ -155,7 +173,7 @@ make_msi() {
   homepage=$(cache_value "$win64_build" XORDECODE_HOMEPAGE)
   msi=$dist/xordecode-$version-win64.msi
   local bin
-  bin=$(mktemp -d)
+  bin=$(mktemp -d -p "$tmp_root")
   stage_windows "$win64_build" "$bin" installer \
     'Installed in C:\Program Files\xordecode (or the folder chosen during setup).
 Setup puts that folder on PATH unless "Add the command-line tool to PATH"
@@ -192,7 +210,7 @@ make_zip() {  # make_zip BUILD ARCH
   local version stage zip
   version=$(cache_value "$1" CMAKE_PROJECT_VERSION)
   zip=$dist/xordecode-$version-$2.zip
-  stage=$(mktemp -d)
+  stage=$(mktemp -d -p "$tmp_root")
   mkdir "$stage/xordecode-$version-$2"
   stage_windows "$1" "$stage/xordecode-$version-$2" portable \
     'Nothing needs installing: unpack the folder anywhere and run the programs.'
@@ -209,6 +227,10 @@ if [ $((want_msi + want_zip)) -gt 0 ]; then
   if [ ${#sign_args[@]} -eq 0 ]; then
     echo "package.sh: NOT SIGNED: no certificate given (XORDECODE_SIGN_CERT and XORDECODE_SIGN_KEY, or XORDECODE_SIGN_PKCS12)" >&2
   else
-    echo "package.sh: signed ${#signed[@]} files${timestamp_url:+, time-stamped by $timestamp_url}" >&2
+    if [ -n "$timestamp_url" ]; then
+      echo "package.sh: signed ${#signed[@]} files, time-stamped by $timestamp_url" >&2
+    else
+      echo "package.sh: signed ${#signed[@]} files without a time-stamp (XORDECODE_SIGN_TIMESTAMP_URL is empty): the signatures expire with the certificate" >&2
+    fi
   fi
 fi

@@ -5,7 +5,10 @@
 # a PKCS#12 file with a password file), the MSI and both programs in it and
 # in each zip verify against that certificate; a byte changed after signing
 # fails verification; without a certificate the script says it did not sign
-# and the programs carry no signature.
+# and the programs carry no signature. An empty time-stamp setting is said
+# to sign without a time-stamp; a failed signing (time-stamp server out of
+# reach, wrong PKCS#12 password) ends on a plain message and leaves no
+# temporary folder behind.
 #   sign_test.sh WORK_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -42,7 +45,8 @@ tampered_fails() {  # tampered_fails FILE OFFSET: one byte changed there, verifi
 XORDECODE_SIGN_CERT=$work/cert.pem XORDECODE_SIGN_KEY=$work/key.pem XORDECODE_SIGN_TIMESTAMP_URL= \
   XORDECODE_DIST=$work/pem bash scripts/package.sh --msi --zip > "$work/package-pem.txt" 2>&1 ||
   { cat "$work/package-pem.txt"; fail "package.sh with a certificate"; }
-grep -q 'package.sh: signed 7 files' "$work/package-pem.txt" || { cat "$work/package-pem.txt"; fail "package.sh did not report 7 signed files"; }
+grep -q 'package.sh: signed 7 files without a time-stamp' "$work/package-pem.txt" ||
+  { cat "$work/package-pem.txt"; fail "package.sh did not report 7 files signed without a time-stamp"; }
 msi=$(ls "$work"/pem/*.msi)
 verify "$msi"
 mkdir "$work/msi-files"
@@ -68,6 +72,29 @@ XORDECODE_SIGN_PKCS12=$work/cert.p12 XORDECODE_SIGN_PASSWORD_FILE=$work/password
   { cat "$work/package-p12.txt"; fail "package.sh with a PKCS#12 file"; }
 unzip -q -o "$(ls "$work"/p12/*-win32.zip)" -d "$work/unzipped-p12"
 for exe in "$work"/unzipped-p12/*/*.exe; do verify "$exe"; done
+
+# Failed signings, each given a temporary folder of its own that must be empty
+# afterwards: the time-stamp server out of reach (nothing listens on port 9),
+# and a PKCS#12 file with the wrong password. The last line of the output is
+# the script's own (a pattern), after osslsigncode's.
+printf 'wrong-password\n' > "$work/wrong-password.txt"
+while IFS='|' read -r name last_line settings; do
+  mkdir "$work/tmp-$name"
+  # shellcheck disable=SC2086  # settings: words of NAME=VALUE
+  if env TMPDIR="$work/tmp-$name" XORDECODE_DIST="$work/$name" $settings \
+       bash scripts/package.sh --zip > "$work/package-$name.txt" 2>&1; then
+    cat "$work/package-$name.txt"; fail "$name: package.sh succeeded"
+  fi
+  last=$(tail -n 1 "$work/package-$name.txt")
+  # shellcheck disable=SC2053  # last_line is a pattern
+  [[ $last == $last_line ]] || { cat "$work/package-$name.txt"; fail "$name: the last line is not '$last_line'"; }
+  left=$(ls -A "$work/tmp-$name")
+  [ -z "$left" ] || fail "$name: left in the temporary folder: $left"
+  echo "$name: fails with '$last', no temporary folder left"
+done <<EOF
+unreachable-timestamp|package.sh: the time-stamping server http://127.0.0.1:9/ could not be reached*XORDECODE_SIGN_TIMESTAMP_URL*|XORDECODE_SIGN_CERT=$work/cert.pem XORDECODE_SIGN_KEY=$work/key.pem XORDECODE_SIGN_TIMESTAMP_URL=http://127.0.0.1:9/
+wrong-password|package.sh: signing *xordecode.exe failed|XORDECODE_SIGN_PKCS12=$work/cert.p12 XORDECODE_SIGN_PASSWORD_FILE=$work/wrong-password.txt XORDECODE_SIGN_TIMESTAMP_URL=
+EOF
 
 # No certificate: said plainly, and nothing signed.
 XORDECODE_DIST=$work/unsigned bash scripts/package.sh --zip > "$work/package-unsigned.txt" 2>&1 ||
