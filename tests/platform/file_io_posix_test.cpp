@@ -359,30 +359,37 @@ INSTANTIATE_TEST_SUITE_P(
                      [](std::string) { return std::string("not a mark of ours"); }, 0644, "mine", false, false}),
     [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
 
-// Any user can set a user.* attribute: a file under the temporary name that
-// another user owns is never taken for a leftover, however it is marked (a
-// root decode in a shared folder would otherwise remove that user's file).
-TEST(LeftoverOwnerTest, AnotherUsersFileIsNeverALeftover) {
+// Any user can set a user.* attribute: in a shared sticky folder, a file
+// under the temporary name that another user owns is never taken for a
+// leftover, however it is marked (a root decode would otherwise remove what
+// that user planted). In a folder of one's own, a decode's leftover may
+// carry the owner of the output it was to replace, and goes.
+TEST(LeftoverOwnerTest, AnotherUsersFileInASharedFolderIsNeverALeftover) {
   namespace posix = decoding::fileio::posix;
-  testsupport::TempDir temp;
-  const std::string name = posix::TemporaryNameFor("out.bin");
-  const fs::path file = temp / name;
-  WriteBytes(file, "partial");
-  ASSERT_EQ(InChild([&]() -> std::string {
-              const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-              return posix::MarkTemporary(fd, name) ? "marked" : "not marked";
-            }),
-            "marked");
-  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-  EXPECT_FALSE(posix::RemoveLeftover(folder, name));
-  EXPECT_EQ(ReadBytes(file), "partial");
-  // The same file, the caller's again, is the ended decode's leftover.
-  ASSERT_EQ(::chown(file.c_str(), ::geteuid(), ::getegid()), 0);
-  EXPECT_TRUE(posix::RemoveLeftover(folder, name));
-  EXPECT_FALSE(fs::exists(file));
-  ::close(folder);
+  for (const bool shared : {true, false}) {
+    testsupport::TempDir temp;
+    ASSERT_EQ(::chmod(temp.path().c_str(), shared ? 01777 : 0755), 0);
+    const std::string name = posix::TemporaryNameFor("out.bin");
+    const fs::path file = temp / name;
+    WriteBytes(file, "partial");
+    ASSERT_EQ(InChild([&]() -> std::string {
+                const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                return posix::MarkTemporary(fd, name) ? "marked" : "not marked";
+              }),
+              "marked");
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_EQ(posix::RemoveLeftover(folder, name), !shared) << (shared ? "shared" : "own") << " folder";
+    EXPECT_EQ(fs::exists(file), shared);
+    if (shared) {
+      // The same file, the caller's, is the ended decode's leftover there too.
+      ASSERT_EQ(::chown(file.c_str(), ::geteuid(), ::getegid()), 0);
+      EXPECT_TRUE(posix::RemoveLeftover(folder, name));
+      EXPECT_FALSE(fs::exists(file));
+    }
+    ::close(folder);
+  }
 }
 
 // Where locks do nothing, another decode may move a running decode's file
