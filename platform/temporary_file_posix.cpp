@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -41,6 +43,9 @@ namespace decoding::fileio::posix {
 namespace {
 
 constexpr const char* kMarkAttribute = "user.xordecode.temporary";
+// How old an unmarked file of ours must be before it counts as a creation
+// that a kill cut short.
+constexpr std::time_t kUnmarkedGraceSeconds = 10;
 constexpr std::string_view kMarkVersion = "xordecode-temporary-1";
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
@@ -135,8 +140,11 @@ bool IsLeftover(int folder, int fd, std::string_view name) {
   char value[1024];
   const ssize_t n = ::getxattr(self.c_str(), kMarkAttribute, value, sizeof value - 1);
   if (n < 0) {
-    // Unmarked: a leftover only as it is between creation and mark.
-    return errno == ENODATA && (st.st_mode & S_ISVTX) != 0 && st.st_size == 0;
+    // Unmarked: a leftover only as it is between creation and mark, and
+    // only once no decode can still be in that instant (a running one
+    // marks its file at once): a kill there leaves such a file for a while.
+    return errno == ENODATA && (st.st_mode & S_ISVTX) != 0 && st.st_size == 0 &&
+           ::time(nullptr) - st.st_mtim.tv_sec >= kUnmarkedGraceSeconds;
   }
   const std::optional<Maker> maker = Maker::Parse(std::string(value, static_cast<std::size_t>(n)));
   const std::optional<Maker> now = ThisProcess();
@@ -237,17 +245,27 @@ bool RemoveLeftover(int folder, const std::string& name) noexcept {
     RemoveStaleAside(folder, name);
     const UniqueHandle fd(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!fd || !IsLeftover(folder, fd.Get(), name)) return false;
+    // A decode reading it by name holds it: left while it is read (and
+    // where it cannot even be opened to ask, left too).
+    {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+      const UniqueHandle probe(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      if (!probe || (::flock(probe.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)) return false;
+    }
     // Removed by name, it could be another decode's new file that took the
     // name since the judgement: moved aside first, and judged again there as
     // the very file judged. The aside name is one per temporary name, so a
     // kill anywhere here leaves nothing that the next removal does not find.
-    // It starts as a placeholder (empty, sticky, unmarked: what a creation
-    // cut short looks like) that the move replaces, as network and FUSE file
+    // It starts as a placeholder of this process's (marked like a
+    // temporary file) that the move replaces, as network and FUSE file
     // systems rarely rename without replacing.
     {
       const UniqueHandle placeholder(
           ::openat(folder, aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600 | S_ISVTX));
       if (!placeholder) return false;  // another removal is at work
+      // Marked as this process's, so that a kill from here on leaves a
+      // placeholder the next removal knows at once as a leftover.
+      MarkTemporary(placeholder.Get(), name);
     }
     if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
       ::unlinkat(folder, aside.c_str(), 0);  // gone meanwhile: the placeholder goes too
@@ -271,6 +289,16 @@ bool RemoveLeftover(int folder, const std::string& name) noexcept {
   }
 }
 
+namespace {
+// Leftovers under the output's other temporary names, which a decode
+// killed while others ran at once left: removed by the next decode, not
+// only by the next one that needs that name.
+void RemoveLeftoversBeside(int folder, const std::string& target, int taken) {
+  for (int slot = 0; slot < kTemporarySlots; ++slot)
+    if (slot != taken) RemoveLeftover(folder, TemporaryNameFor(target, slot));
+}
+}  // namespace
+
 UniqueHandle CreateNamedTemporary(int folder, const std::string& target, mode_t mode, std::string& name,
                                   std::error_code& ec) {
   ec.clear();
@@ -282,6 +310,7 @@ UniqueHandle CreateNamedTemporary(int folder, const std::string& target, mode_t 
       const Take take = TakeName(folder, candidate, mode, fd, ec);
       if (take == Take::kTaken) {
         name = candidate;
+        RemoveLeftoversBeside(folder, target, slot);
         return fd;
       }
       if (take == Take::kFailed) return {};
@@ -313,7 +342,10 @@ std::string LinkUnnamedTemporary(int fd, int folder, const std::string& target, 
     RemoveStaleAside(folder, candidate);
     int error = link(candidate);
     if (error == EEXIST && RemoveLeftover(folder, candidate)) error = link(candidate);
-    if (error == 0) return candidate;
+    if (error == 0) {
+      RemoveLeftoversBeside(folder, target, slot);
+      return candidate;
+    }
     if (error != EEXIST) {
       ec = {error, std::generic_category()};
       return {};

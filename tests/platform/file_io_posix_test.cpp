@@ -276,6 +276,7 @@ struct LeftoverCase {
   std::string content;
   bool secondLink;
   bool removed;
+  int ageSeconds = 0;  // how long ago it was last written
 };
 
 void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
@@ -322,6 +323,10 @@ TEST_P(LeftoverTest, OnlyAnEndedDecodesFileIsRemoved) {
     ASSERT_EQ(::setxattr(file.c_str(), "user.xordecode.temporary", edited.data(), edited.size(), 0), 0);
   }
   if (c.secondLink) fs::create_hard_link(file, temp_ / "kept by the user");
+  if (c.ageSeconds > 0) {
+    const struct timespec then[2] = {{::time(nullptr) - c.ageSeconds, 0}, {::time(nullptr) - c.ageSeconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), then, 0), 0);
+  }
   const int folder = ::open(temp_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   EXPECT_EQ(posix::RemoveLeftover(folder, name), c.removed);
@@ -352,7 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         LeftoverCase{"FileOfAPidNowRunningSomethingElse", Maker::kThisProcess,
                      [](std::string mark) { return WithField(mark, 5, "1"); }, 0644, "partial", false, true},
-        LeftoverCase{"CreationCutShortBeforeTheMark", Maker::kNone, {}, 01644, "", false, true},
+        LeftoverCase{"CreationCutShortBeforeTheMark", Maker::kNone, {}, 01644, "", false, true, 60},
+        // A running decode between its file's creation and its mark.
+        LeftoverCase{"CreationJustBegun", Maker::kNone, {}, 01644, "", false, false},
         LeftoverCase{"UsersEmptyFile", Maker::kNone, {}, 0644, "", false, false},
         LeftoverCase{"UsersStickyFileWithContent", Maker::kNone, {}, 01644, "mine", false, false},
         LeftoverCase{"UsersFileWithAForeignMark", Maker::kThisProcess,
@@ -390,6 +397,70 @@ TEST(LeftoverOwnerTest, AnotherUsersFileInASharedFolderIsNeverALeftover) {
     }
     ::close(folder);
   }
+}
+
+// A leftover that a decode reads by name (holding it) stays while it is
+// read; once the reader is done, it goes.
+TEST(LeftoverReadTest, ALeftoverBeingReadByADecodeStays) {
+  namespace posix = decoding::fileio::posix;
+  testsupport::TempDir temp;
+  const std::string name = posix::TemporaryNameFor("out.bin");
+  const fs::path file = temp / name;
+  WriteBytes(file, "partial");
+  ASSERT_EQ(InChild([&]() -> std::string {
+              const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+              return posix::MarkTemporary(fd, name) ? "marked" : "not marked";
+            }),
+            "marked");
+  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::error_code ec;
+  {
+    decoding::fileio::InputFile reader = decoding::fileio::InputFile::OpenExclusive(file.string(), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_FALSE(posix::RemoveLeftover(folder, name));
+    EXPECT_EQ(ReadBytes(file), "partial");
+  }
+  EXPECT_TRUE(posix::RemoveLeftover(folder, name));
+  EXPECT_FALSE(fs::exists(file));
+  ::close(folder);
+}
+
+// A decode killed while others ran at once into the same output leaves its
+// file under another of the output's temporary names: the next decode into
+// that output removes it, whichever name it takes itself.
+TEST(LeftoverSlotsTest, TheNextDecodeRemovesLeftoversUnderEveryNameOfItsOutput) {
+  namespace posix = decoding::fileio::posix;
+  testsupport::TempDir temp;
+  for (const int slot : {1, 3, posix::kTemporarySlots - 1}) {
+    const std::string name = posix::TemporaryNameFor("out.bin", slot);
+    WriteBytes(temp / name, "partial");
+    ASSERT_EQ(InChild([&]() -> std::string {
+                const int fd = ::open((temp / name).c_str(), O_RDONLY | O_CLOEXEC);
+                return posix::MarkTemporary(fd, name) ? "marked" : "not marked";
+              }),
+              "marked");
+  }
+  // Another output's leftover is not this decode's to look at.
+  const std::string other = posix::TemporaryNameFor("other.bin", 1);
+  WriteBytes(temp / other, "partial");
+  ASSERT_EQ(InChild([&]() -> std::string {
+              const int fd = ::open((temp / other).c_str(), O_RDONLY | O_CLOEXEC);
+              return posix::MarkTemporary(fd, other) ? "marked" : "not marked";
+            }),
+            "marked");
+  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::error_code ec;
+  std::string taken;
+  {
+    const decoding::fileio::UniqueHandle fd = posix::CreateNamedTemporary(folder, "out.bin", 0600, taken, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_EQ(taken, posix::TemporaryNameFor("out.bin"));
+    ::unlinkat(folder, taken.c_str(), 0);
+  }
+  ::close(folder);
+  EXPECT_EQ(TemporaryFilesIn(temp.path()), std::vector<std::string>{other});
 }
 
 // Where locks do nothing, another decode may move a running decode's file
