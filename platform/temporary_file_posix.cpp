@@ -167,6 +167,14 @@ enum class Take { kTaken, kBusy, kFailed };
 // instant before may have moved it away). kBusy: the name holds another
 // file, or this one was lost to such a decode.
 Take TakeName(int folder, const std::string& candidate, mode_t mode, UniqueHandle& taken, std::error_code& ec) {
+  // The mark is made ready first, so that only the one call that sets it
+  // stands between the file's creation and its mark.
+  std::optional<std::string> mark;
+  if (const std::optional<Maker> self = ThisProcess()) {
+    Maker maker = *self;
+    maker.name = candidate;
+    mark = maker.Text();
+  }
   UniqueHandle fd(::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
                            mode | S_ISVTX));
   if (!fd) {
@@ -176,7 +184,7 @@ Take TakeName(int folder, const std::string& candidate, mode_t mode, UniqueHandl
   }
   // Unmarked (no extended attributes), the file is never taken for a
   // leftover once the sticky bit is gone.
-  MarkTemporary(fd.Get(), candidate);
+  if (mark) ::fsetxattr(fd.Get(), kMarkAttribute, mark->data(), mark->size(), 0);
   struct stat created {}, named {};
   bool failed = ::fstat(fd.Get(), &created) != 0;
   if (!failed && ::fchmod(fd.Get(), created.st_mode & 07777 & ~static_cast<mode_t>(S_ISVTX)) != 0)

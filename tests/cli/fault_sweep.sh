@@ -122,6 +122,13 @@ for branch in unnamed named; do
       check_outcome "$status" "$branch: SIGKILL at $call #$n of $total"
       # The next decode into the same output clears what the killed one left.
       "$cli" 5A source.bin 2>/dev/null || fail "$branch: the decode after $call #$n failed"
+      # Killed at the very call that marks a new named file, it leaves an
+      # unmarked one, known as a leftover only once 10 s old (a running
+      # decode may be in that instant): aged here rather than waited for.
+      if [ "$call" = fsetxattr ] && [ "$branch" = named ] && ! no_temporary_files; then
+        touch -d '-1 minute' "$work"/.xordecode-*
+        "$cli" 5A source.bin 2>/dev/null || fail "$branch: the decode after the aged $call #$n failed"
+      fi
       check_no_temporary_files "$branch: the decode after SIGKILL at $call #$n of $total"
     done
   done
