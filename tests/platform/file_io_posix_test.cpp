@@ -366,6 +366,16 @@ INSTANTIATE_TEST_SUITE_P(
                      [](std::string) { return std::string("not a mark of ours"); }, 0644, "mine", false, false}),
     [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
 
+// Writes a file under name in folder as a decode that has ended leaves it:
+// marked by a child process that has exited; false when it cannot be marked.
+bool WriteEndedDecodesLeftover(const fs::path& folder, const std::string& name) {
+  WriteBytes(folder / name, "partial");
+  return InChild([&]() -> std::string {
+           const int fd = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
+           return decoding::fileio::posix::MarkTemporary(fd, name) ? "marked" : "not marked";
+         }) == "marked";
+}
+
 // Any user can set a user.* attribute: in a shared sticky folder, a file
 // under the temporary name that another user owns is never taken for a
 // leftover, however it is marked (a root decode would otherwise remove what
@@ -378,12 +388,7 @@ TEST(LeftoverOwnerTest, AnotherUsersFileInASharedFolderIsNeverALeftover) {
     ASSERT_EQ(::chmod(temp.path().c_str(), shared ? 01777 : 0755), 0);
     const std::string name = posix::TemporaryNameFor("out.bin");
     const fs::path file = temp / name;
-    WriteBytes(file, "partial");
-    ASSERT_EQ(InChild([&]() -> std::string {
-                const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-                return posix::MarkTemporary(fd, name) ? "marked" : "not marked";
-              }),
-              "marked");
+    ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
@@ -406,12 +411,7 @@ TEST(LeftoverReadTest, ALeftoverBeingReadByADecodeStays) {
   testsupport::TempDir temp;
   const std::string name = posix::TemporaryNameFor("out.bin");
   const fs::path file = temp / name;
-  WriteBytes(file, "partial");
-  ASSERT_EQ(InChild([&]() -> std::string {
-              const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-              return posix::MarkTemporary(fd, name) ? "marked" : "not marked";
-            }),
-            "marked");
+  ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
   const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   std::error_code ec;
@@ -434,21 +434,11 @@ TEST(LeftoverSlotsTest, TheNextDecodeRemovesLeftoversUnderEveryNameOfItsOutput) 
   testsupport::TempDir temp;
   for (const int slot : {1, 3, posix::kTemporarySlots - 1}) {
     const std::string name = posix::TemporaryNameFor("out.bin", slot);
-    WriteBytes(temp / name, "partial");
-    ASSERT_EQ(InChild([&]() -> std::string {
-                const int fd = ::open((temp / name).c_str(), O_RDONLY | O_CLOEXEC);
-                return posix::MarkTemporary(fd, name) ? "marked" : "not marked";
-              }),
-              "marked");
+    ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
   }
   // Another output's leftover is not this decode's to look at.
   const std::string other = posix::TemporaryNameFor("other.bin", 1);
-  WriteBytes(temp / other, "partial");
-  ASSERT_EQ(InChild([&]() -> std::string {
-              const int fd = ::open((temp / other).c_str(), O_RDONLY | O_CLOEXEC);
-              return posix::MarkTemporary(fd, other) ? "marked" : "not marked";
-            }),
-            "marked");
+  ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), other));
   const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   std::error_code ec;
