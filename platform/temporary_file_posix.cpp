@@ -120,6 +120,15 @@ std::optional<Maker> ThisProcess() {
   return maker;
 }
 
+// The mark of a file this process makes under name; empty where this
+// process cannot be named (no /proc).
+std::optional<std::string> MarkTextFor(std::string_view name) {
+  std::optional<Maker> maker = ThisProcess();
+  if (!maker) return std::nullopt;
+  maker->name = std::string(name);
+  return maker->Text();
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Whether the file open as fd (any handle, O_PATH too), found under name,
@@ -169,12 +178,7 @@ enum class Take { kTaken, kBusy, kFailed };
 Take TakeName(int folder, const std::string& candidate, mode_t mode, UniqueHandle& taken, std::error_code& ec) {
   // The mark is made ready first, so that only the one call that sets it
   // stands between the file's creation and its mark.
-  std::optional<std::string> mark;
-  if (const std::optional<Maker> self = ThisProcess()) {
-    Maker maker = *self;
-    maker.name = candidate;
-    mark = maker.Text();
-  }
+  const std::optional<std::string> mark = MarkTextFor(candidate);
   UniqueHandle fd(::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
                            mode | S_ISVTX));
   if (!fd) {
@@ -220,12 +224,8 @@ std::string AsideNameFor(std::string_view temporary) {
 }
 
 bool MarkTemporary(int fd, std::string_view name) {
-  const std::optional<Maker> self = ThisProcess();
-  if (!self) return false;
-  Maker maker = *self;
-  maker.name = std::string(name);
-  const std::string text = maker.Text();
-  return ::fsetxattr(fd, kMarkAttribute, text.data(), text.size(), 0) == 0;
+  const std::optional<std::string> text = MarkTextFor(name);
+  return text && ::fsetxattr(fd, kMarkAttribute, text->data(), text->size(), 0) == 0;
 }
 
 void UnmarkTemporary(int fd) noexcept {
