@@ -10,6 +10,8 @@
 # With the package's build log, blhc checks that it was built hardened.
 #   deb_test.sh PACKAGE.deb WORK_DIR [BUILD_LOG]      (as root)
 set -euo pipefail
+# A failure says where: most steps print nothing of their own when they fail.
+trap 'echo "$(basename "$0"):$LINENO: failed: $BASH_COMMAND" >&2' ERR
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

@@ -6,6 +6,8 @@
 # spaces in an interactive bash, and the installed tool decodes.
 #   install_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
+# A failure says where: most steps print nothing of their own when they fail.
+trap 'echo "$(basename "$0"):$LINENO: failed: $BASH_COMMAND" >&2' ERR
 build=$1
 work=$2
 rm -rf "$work"

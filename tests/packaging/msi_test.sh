@@ -11,12 +11,15 @@
 #   msi_test.sh FIRST.msi REBUILT.msi NEWER.msi NEWER_VERSION WORK_DIR
 #   (REBUILT: another build of FIRST's version)
 set -euo pipefail
+# A failure says where: most steps print nothing of their own when they fail.
+trap 'echo "$(basename "$0"):$LINENO: failed: $BASH_COMMAND" >&2' ERR
 msi1=$(realpath "$1") msi1b=$(realpath "$2") msi2=$(realpath "$3") version2=$4 work=$(realpath -m "$5")
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"; mkdir -p "$work"
 # The user's menus and file types are not Wine's to change.
-home_files() { find "$HOME/.local" "$HOME/.config" 2>/dev/null | sort; }
+# Either folder may not exist, as on a new machine.
+home_files() { local d; for d in "$HOME/.local" "$HOME/.config"; do [ ! -e "$d" ] || find "$d"; done | sort; }
 home_before=$(home_files)
 home_unchanged() { [ "$(home_files)" = "$home_before" ] || fail "$1 changed ~/.local or ~/.config: $(diff <(echo "$home_before") <(home_files) | grep '^[<>]' | head -5)"; }
 session=$work/wine

@@ -8,6 +8,8 @@
 # and removed with /qn, it shows no window at all.
 #   msi_ui_test.sh PACKAGE.msi WORK_DIR
 set -euo pipefail
+# A failure says where: most steps print nothing of their own when they fail.
+trap 'echo "$(basename "$0"):$LINENO: failed: $BASH_COMMAND" >&2' ERR
 msi=$(realpath "$1") work=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }

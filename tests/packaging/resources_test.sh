@@ -5,6 +5,8 @@
 # 11, a multi-size icon.
 #   resources_test.sh VERSION EXE...
 set -euo pipefail
+# A failure says where: most steps print nothing of their own when they fail.
+trap 'echo "$(basename "$0"):$LINENO: failed: $BASH_COMMAND" >&2' ERR
 version=$1; shift
 fail() { echo "FAIL: $*" >&2; exit 1; }
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT

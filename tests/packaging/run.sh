@@ -5,6 +5,8 @@
 # user would get it. The .deb is installed and removed in a throw-away copy of
 # the system (as root); nothing is left in ~/.local or ~/.config.
 set -euo pipefail
+# A failure says where: most steps print nothing of their own when they fail.
+trap 'echo "$(basename "$0"):$LINENO: failed: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/../.."
 work=$PWD/build/packaging-test
 rm -rf "$work"; mkdir -p "$work"
@@ -17,10 +19,12 @@ bash tests/packaging/resources_test.sh "$version" build-windows/cli/xordecode-cl
   build-windows-i686/cli/xordecode-cli.exe build-windows-i686/ui/win32/xordecode.exe
 
 # Another build of the same version, and an MSI one patch level up, for the upgrades.
-XORDECODE_DIST=$work/rebuilt bash scripts/package.sh --msi >/dev/null 2>&1
+# quietly PACKAGE.SH-ARGS...: their output shown only when they fail
+quietly() { "$@" >"$work/quiet.log" 2>&1 || { cat "$work/quiet.log" >&2; return 1; }; }
+XORDECODE_DIST=$work/rebuilt quietly bash scripts/package.sh --msi
 IFS=. read -r major minor patch <<<"$version"
 newer=$major.$minor.$((patch + 1))
-XORDECODE_MSI_VERSION=$newer XORDECODE_DIST=$work/newer bash scripts/package.sh --msi >/dev/null 2>&1
+XORDECODE_MSI_VERSION=$newer XORDECODE_DIST=$work/newer quietly bash scripts/package.sh --msi
 bash tests/packaging/msi_test.sh "dist/xordecode-$version-win64.msi" "$work/rebuilt/xordecode-$version-win64.msi" \
   "$work/newer/xordecode-$newer-win64.msi" "$newer" "$work/msi"
 

@@ -11,6 +11,8 @@
 # temporary folder behind.
 #   sign_test.sh WORK_DIR
 set -euo pipefail
+# A failure says where: most steps print nothing of their own when they fail.
+trap 'echo "$(basename "$0"):$LINENO: failed: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/../.."
 work=$(realpath -m "$1")
 fail() { echo "FAIL: $*" >&2; exit 1; }

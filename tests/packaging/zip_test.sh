@@ -5,6 +5,8 @@
 #   zip_test.sh ZIP WORK_DIR [SESSION]   (SESSION: a wine_session.sh directory
 #   whose Wine runs the programs; without it they are only unpacked)
 set -euo pipefail
+# A failure says where: most steps print nothing of their own when they fail.
+trap 'echo "$(basename "$0"):$LINENO: failed: $BASH_COMMAND" >&2' ERR
 zip=$(realpath "$1") work=$(realpath -m "$2") session=${3:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"; mkdir -p "$work"
