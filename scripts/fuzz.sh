@@ -5,8 +5,11 @@
 # SECONDS (default 20). Corpora are kept in build-fuzz/corpus-*, so that later
 # runs start further on.
 # Usage: bash scripts/fuzz.sh [SECONDS]
+#        bash scripts/fuzz.sh --build-only   (builds them, runs none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=0
+if [ "${1:-}" = --build-only ]; then build_only=1; shift; fi
 seconds=${1:-20}
 out=build-fuzz
 mkdir -p "$out"
@@ -16,6 +19,7 @@ cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebI
   -DXORDECODE_BUILD_UI=OFF -DXORDECODE_BUILD_TESTS=OFF -DXORDECODE_BUILD_BENCH=OFF "${launcher[@]}" >"$out/configure.log" \
   || { cat "$out/configure.log"; exit 1; }
 cmake --build "$out" --target fuzz_targets -j "$(nproc)"
+if [ "$build_only" = 1 ]; then exit 0; fi
 # The key guess looks at up to 4 KiB; its target takes twice that, to cover
 # any length a caller might hand it.
 for target in parse_key_text_fuzz:4096 decoded_file_name_fuzz:4096 xor_bytes_fuzz:4096 key_guess_fuzz:8192; do

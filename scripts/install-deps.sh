@@ -63,6 +63,21 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
 }
 
+# all_installed: every package, and the backports' qemu-user where it is
+# needed, is installed already (a quick look at dpkg's status, no network).
+all_installed() {
+  local status
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null) || return 1
+  [ "$(grep -c '^ii' <<<"$status")" -eq "${#packages[@]}" ] || return 1
+  if [ -n "${backports:-}" ]; then
+    dpkg-query -W -f='${db:Status-Abbrev} ${Version}\n' qemu-user 2>/dev/null | grep -q '^ii .*bpo' || return 1
+  fi
+}
+if all_installed; then
+  echo "install-deps: everything is installed already"
+  exit 0
+fi
+
 export DEBIAN_FRONTEND=noninteractive
 if [ -n "${backports:-}" ]; then enable_backports; fi
 run_as_root apt-get update -q

@@ -4,11 +4,14 @@
 # normal build (with the Windows programs, 64- and 32-bit, the decoding and the
 # key guess of the command-line tool among them, checked under Wine), once
 # under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Stages that do not need each other run side by side: the Wine sessions are
-# made (the 32-bit Wine fetched) while the four builds compile together, and
-# the fuzz targets run beside the sanitizer build's tests. The times of the
-# stages are printed at the end; a failed background stage shows its log.
+# The builds (CMakePresets.json) run one after another, each with as many jobs
+# as the machine has cores, and no test runs beside a compile: many tests time
+# what they drive. Only the Wine sessions are made (the 32-bit Wine fetched)
+# beside the builds. The times of the stages are printed at the end; a failed
+# background stage shows its log.
 set -euo pipefail
+# Each background stage in a process group of its own, ended whole.
+set -m
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
@@ -28,7 +31,8 @@ stage() {
   "$@"
   times+=("$(printf '%-26s %4d s' "$name" $((SECONDS - start)))")
 }
-# background NAME COMMAND...: starts it, its output into build-logs/NAME.log.
+# background NAME COMMAND...: starts it in its own process group, its output
+# into build-logs/NAME.log.
 background() {
   local name=$1
   shift
@@ -72,51 +76,40 @@ stop_sessions() {
   bash tests/win32/wine_session.sh stop "$XORDECODE_WINE_SESSION" || true
   bash tests/win32/wine_session.sh stop "$XORDECODE_WINE32_SESSION" || true
 }
-# Background stages end with the run, whichever way it ends.
+# Background stages end with the run, whichever way it ends: their whole
+# process groups, with every compiler or Wine process they started.
 kill_background() {
   local pid
-  for pid in "${pids[@]}"; do pkill -P "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
 }
 trap 'kill_background; stop_sessions' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 background wine-session-64 bash tests/win32/wine_session.sh start "$XORDECODE_WINE_SESSION"
 background wine-session-32 bash tests/win32/wine_session.sh start "$XORDECODE_WINE32_SESSION" i686
 
 # The Windows builds with their unit tests, which run under Wine from the
 # Linux build's ctest.
-windows_build() {  # windows_build DIR TOOLCHAIN WERROR
-  cmake -S . -B "$1" -DCMAKE_TOOLCHAIN_FILE="$2" -DCMAKE_BUILD_TYPE=Release -DXORDECODE_BUILD_UI=OFF \
-    -DXORDECODE_BUILD_TESTS=ON -DXORDECODE_BUILD_BENCH=OFF -DXORDECODE_WERROR="$3"
-  cmake --build "$1" -j "$jobs"
+# build PRESET WERROR: configures and builds one of CMakePresets.json's builds.
+build() {
+  cmake --preset "$1" -DXORDECODE_WERROR="$2" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
 }
-sanitize_build() {
-  # No benchmarks: the normal build compiles them, and none is a test.
-  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXORDECODE_SANITIZE=ON -DXORDECODE_BUILD_BENCH=OFF \
-    -DXORDECODE_WERROR="$werror"
-  cmake --build build-sanitize -j "$jobs"
-}
-native_build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DXORDECODE_WERROR="$werror" \
-    -DXORDECODE_WINDOWS_CLI="$PWD/build-windows/cli/xordecode-cli.exe" -DXORDECODE_WINDOWS_BUILD="$PWD/build-windows" \
-    -DXORDECODE_WINDOWS_CLI_I686="$PWD/build-windows-i686/cli/xordecode-cli.exe" \
-    -DXORDECODE_WINDOWS_BUILD_I686="$PWD/build-windows-i686"
-  cmake --build build -j "$jobs"
-}
-background build-windows-x86_64 windows_build build-windows cmake/mingw-w64-x86_64.cmake "$werror"
+stage build-windows-x86_64 build windows-x86_64 "$werror"
 # -Werror always: the warnings that only this target's compiler gives.
-background build-windows-i686 windows_build build-windows-i686 cmake/mingw-w64-i686.cmake ON
-background build-sanitize sanitize_build
-stage build native_build
-finish build-windows-x86_64 build-windows-i686 wine-session-64 wine-session-32
+stage build-windows-i686 build windows-i686 ON
+stage build build linux "$werror"
+stage build-sanitize build sanitize "$werror"
+# The fuzz targets are built here, not beside the tests; they run at the end.
+stage build-fuzz bash scripts/fuzz.sh --build-only
+finish wine-session-64 wine-session-32
 
-stage ctest ctest --test-dir build --output-on-failure -j "$jobs"
+stage ctest ctest --preset linux -j "$jobs"
 # The .deb, MSI and zips from these builds, installed and run.
 stage packaging bash tests/packaging/run.sh
 stop_sessions
 
-finish build-sanitize
+stage ctest-sanitize ctest --preset sanitize -j "$jobs"
 # A short run of each fuzz target of the pure rules; README: longer runs.
-background fuzz bash scripts/fuzz.sh 20
-stage ctest-sanitize ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
-finish fuzz
-cat "$logs/fuzz.log"
+stage fuzz bash scripts/fuzz.sh 20
 print_times
