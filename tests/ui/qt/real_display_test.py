@@ -14,6 +14,7 @@ usage: real_display_test.py XORDECODE OUTPUT_DIR [SCENARIO...]
 import ctypes
 import os
 import random
+import re
 import select
 import shutil
 import signal
@@ -27,14 +28,31 @@ TITLE = "Дюнорет v2.0"
 APP_TITLE = "Xordecode"  # the error display's caption: the executable's name
 ERROR_TITLE = "Ошибка"
 DIALOG_TITLE = "Open"
-CLIENT_SIZE = (361, 94)
 SCREEN = (1024, 768)
 KEY = 0x5A  # the default key text
 
+
+def read_layout(path):
+    """The client size and each control's centre from the layout header that
+    ui/resources/form_layout.py generates from the form, as for the Win32 window."""
+    with open(path, encoding="ascii") as f:
+        text = f.read()
+    size = re.search(r"kClientWidth = (\d+), kClientHeight = (\d+);", text)
+    literal = r'L"(?:[^"\\]|\\.)*"'
+    centres = {}
+    for m in re.finditer(r'\{\d+, L"(\w+)", %s, %s, (\d+), (\d+), (\d+), (\d+),' % (literal, literal), text):
+        left, top, width, height = (int(v) for v in m.group(2, 3, 4, 5))
+        centres[m[1]] = (left + width // 2, top + height // 2)
+    if not size or not centres:
+        sys.exit(f"no layout in {path}")
+    return (int(size[1]), int(size[2])), centres
+
+
 # Client coordinates of the controls, from the form.
-CREATE_FILE = (8 + 37, 56 + 12)
-CHOOSE = (336 + 10, 8 + 10)
-KEY_BOX = (8 + 12, 32 + 10)
+CLIENT_SIZE, _CENTRES = read_layout(os.environ["XORDECODE_FORM1_LAYOUT"])
+CREATE_FILE = _CENTRES["Button1"]
+CHOOSE = _CENTRES["Button2"]
+KEY_BOX = _CENTRES["Edit1"]
 
 WAIT = 10.0  # bound for anything that should happen at once
 
