@@ -5,8 +5,16 @@
 # throughput against file size into docs/performance.png, then the fixed
 # cost of one small file (bench/file_cost.py).
 # Usage: bash bench/run.sh [--sizes 1M,64M,1G,5G] [--rounds N]
+#        bash bench/run.sh --block-size [bench/block_size.py's options]
+#          (only the decode's block sizes against dd: seven builds and
+#          1 GiB files in /dev/shm and on disk, about 20 minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--block-size" ]; then
+  shift
+  exec python3 bench/block_size.py "$@"
+fi
 
 bash scripts/install-deps.sh
 if ! command -v gnuplot >/dev/null; then

@@ -42,7 +42,16 @@ struct DecodeCallbacks {
 };
 
 // Bytes read, transformed and written per step; bounds the memory used.
-inline constexpr std::size_t kDecodeBlockSize = std::size_t{1} << 20;
+// 128 KiB stays in the L2 cache from the read through the XOR pass to the
+// write; larger blocks cost up to 2.5 times a copy's time on ext4 (measured
+// by bench/block_size.py, see docs/performance.md). A build for that
+// benchmark sets another size with XORDECODE_DECODE_BLOCK_SIZE.
+#ifdef XORDECODE_DECODE_BLOCK_SIZE
+inline constexpr std::size_t kDecodeBlockSize = XORDECODE_DECODE_BLOCK_SIZE;
+#else
+inline constexpr std::size_t kDecodeBlockSize = std::size_t{128} << 10;
+#endif
+static_assert(kDecodeBlockSize > 0);
 
 // Passes prefix + the system's text for ec, and the full path of the file
 // that failed (empty for none), to report (if set).
