@@ -43,8 +43,8 @@ struct DecodeCallbacks {
 
 // Bytes read, transformed and written per step; bounds the memory used.
 // 128 KiB stays in the L2 cache from the read through the XOR pass to the
-// write; larger blocks cost up to 2.5 times a copy's time on ext4 (measured
-// by bench/block_size.py, see docs/performance.md). A build for that
+// write; from 512 KiB up a decode on ext4 took over twice a synced copy's
+// time (bench/block_size.py, see docs/performance.md). A build for that
 // benchmark sets another size with XORDECODE_DECODE_BLOCK_SIZE.
 #ifdef XORDECODE_DECODE_BLOCK_SIZE
 inline constexpr std::size_t kDecodeBlockSize = XORDECODE_DECODE_BLOCK_SIZE;
