@@ -133,18 +133,15 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Whether the file open as fd (any handle, O_PATH too), found under name,
 // is a leftover: made by a decode that has ended.
-bool IsLeftover(int folder, int fd, std::string_view name) {
-  struct stat st {}, folderStat {};
+bool IsLeftover(int fd, std::string_view name) {
+  struct stat st {};
   // A second name (a user's hard link) makes it someone's file.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || ::fstat(folder, &folderStat) != 0)
-    return false;
-  // Any user can set a user.* attribute: in a shared sticky folder, where
-  // only its owner may remove a file, one owned by neither the caller nor
-  // the folder's owner was planted by another user, whatever its mark says
-  // (root would remove it). Elsewhere a decode's file may carry the owner
-  // of the output it replaces.
-  const bool shared = (folderStat.st_mode & S_ISVTX) && (folderStat.st_mode & S_IWOTH);
-  if (shared && st.st_uid != ::geteuid() && st.st_uid != folderStat.st_uid) return false;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  // Any user can set a user.* attribute, and in a folder anyone may write
+  // anyone may plant a file: only the caller's own files are judged, whatever
+  // their mark says (root would remove any). A decode's file that took the
+  // owner of another user's output it replaces is that user's to remove.
+  if (st.st_uid != ::geteuid()) return false;
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   char value[1024];
   const ssize_t n = ::getxattr(self.c_str(), kMarkAttribute, value, sizeof value - 1);
@@ -241,7 +238,7 @@ namespace {
 void RemoveStaleAside(int folder, const std::string& name) {
   const std::string aside = AsideNameFor(name);
   if (const UniqueHandle stale(::openat(folder, aside.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-      stale && IsLeftover(folder, stale.Get(), name)) {
+      stale && IsLeftover(stale.Get(), name)) {
     ::unlinkat(folder, aside.c_str(), 0);
   }
 }
@@ -252,7 +249,7 @@ bool RemoveLeftover(int folder, const std::string& name) noexcept {
     const std::string aside = AsideNameFor(name);
     RemoveStaleAside(folder, name);
     const UniqueHandle fd(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd || !IsLeftover(folder, fd.Get(), name)) return false;
+    if (!fd || !IsLeftover(fd.Get(), name)) return false;
     // A decode reading it by name holds it: left while it is read (and
     // where it cannot even be opened to ask, left too).
     {
@@ -281,7 +278,7 @@ bool RemoveLeftover(int folder, const std::string& name) noexcept {
     }
     struct stat judged {}, moved {};
     if (::fstat(fd.Get(), &judged) == 0 && ::fstatat(folder, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameFile(judged, moved) && IsLeftover(folder, fd.Get(), name)) {
+        SameFile(judged, moved) && IsLeftover(fd.Get(), name)) {
       return ::unlinkat(folder, aside.c_str(), 0) == 0;
     }
     // A running decode's file after all (marked in the meantime): put back,
@@ -326,7 +323,7 @@ UniqueHandle CreateNamedTemporary(int folder, const std::string& target, mode_t 
     }
   }
   // Every slot holds a running decode's file or someone else's.
-  ec = std::make_error_code(std::errc::file_exists);
+  ec = FileErrc::kTemporaryNamesInUse;
   return {};
 }
 
@@ -359,7 +356,7 @@ std::string LinkUnnamedTemporary(int fd, int folder, const std::string& target, 
       return {};
     }
   }
-  ec = std::make_error_code(std::errc::file_exists);
+  ec = FileErrc::kTemporaryNamesInUse;
   return {};
 }
 

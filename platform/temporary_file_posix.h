@@ -45,7 +45,7 @@ bool RemoveLeftover(int folder, const std::string& name) noexcept;
 // folder, under the first of its temporary names that holds nothing (or a
 // leftover, removed); marked before it is returned. mode: the permission
 // bits asked for (the umask applies). Empty with ec set on failure
-// (file_exists when every name is taken); name says which was taken.
+// (FileErrc::kTemporaryNamesInUse when every name is taken); name says which was taken.
 UniqueHandle CreateNamedTemporary(int folder, const std::string& target, mode_t mode, std::string& name,
                                   std::error_code& ec);
 
