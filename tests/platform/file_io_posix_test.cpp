@@ -379,8 +379,9 @@ bool WriteEndedDecodesLeftover(const fs::path& folder, const std::string& name) 
 // Any user can set a user.* attribute, and anyone may plant a file in a
 // folder anyone may write: a file under the temporary name that another user
 // owns is never taken for a leftover, however it is marked and whatever the
-// folder (a root decode would otherwise remove any). The same file, the
-// caller's, goes.
+// folder (a root decode would otherwise remove any), unless that user owns
+// the output it is for: a decode gives its file the owner of the output it
+// is to replace. The same file, the caller's, goes.
 TEST(LeftoverOwnerTest, AnotherUsersFileIsNeverALeftoverInAnyFolder) {
   namespace posix = decoding::fileio::posix;
   for (const mode_t folderMode : {01777, 0777, 0755}) {
@@ -393,8 +394,11 @@ TEST(LeftoverOwnerTest, AnotherUsersFileIsNeverALeftoverInAnyFolder) {
     const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     EXPECT_FALSE(posix::RemoveLeftover(folder, name)) << std::oct << folderMode;
+    EXPECT_FALSE(posix::RemoveLeftover(folder, name, 65533)) << std::oct << folderMode;
     EXPECT_TRUE(fs::exists(file)) << std::oct << folderMode;
-    ASSERT_EQ(::chown(file.c_str(), ::geteuid(), ::getegid()), 0);
+    EXPECT_TRUE(posix::RemoveLeftover(folder, name, 65534)) << std::oct << folderMode;
+    EXPECT_FALSE(fs::exists(file)) << std::oct << folderMode;
+    ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
     EXPECT_TRUE(posix::RemoveLeftover(folder, name)) << std::oct << folderMode;
     EXPECT_FALSE(fs::exists(file)) << std::oct << folderMode;
     ::close(folder);
