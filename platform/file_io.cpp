@@ -37,6 +37,8 @@ class FileErrorCategory final : public std::error_category {
         return "Interrupted";
       case FileErrc::kTemporaryName:
         return "The name is kept for the program's temporary files";
+      case FileErrc::kTemporaryNamesInUse:
+        return "Every temporary name of this output is in use (too many decodes into it at once, or other files)";
     }
     return "Unknown error";
   }

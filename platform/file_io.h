@@ -33,6 +33,7 @@ enum class FileErrc {
   kUnsafeSymlink,        // a link the kernel's protected-symlinks rule would not follow
   kInterrupted,          // an interrupt was requested while waiting
   kTemporaryName,        // an output name of the form the program's temporary files take
+  kTemporaryNamesInUse,  // every temporary name of the output holds a running decode's file or another file
 };
 const std::error_category& FileCategory() noexcept;
 std::error_code make_error_code(FileErrc e) noexcept;

@@ -132,19 +132,17 @@ std::optional<std::string> MarkTextFor(std::string_view name) {
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Whether the file open as fd (any handle, O_PATH too), found under name,
-// is a leftover: made by a decode that has ended.
-bool IsLeftover(int folder, int fd, std::string_view name) {
-  struct stat st {}, folderStat {};
+// is a leftover: made by a decode that has ended. outputOwner: the owner of
+// the output the name is for.
+bool IsLeftover(int fd, std::string_view name, uid_t outputOwner) {
+  struct stat st {};
   // A second name (a user's hard link) makes it someone's file.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || ::fstat(folder, &folderStat) != 0)
-    return false;
-  // Any user can set a user.* attribute: in a shared sticky folder, where
-  // only its owner may remove a file, one owned by neither the caller nor
-  // the folder's owner was planted by another user, whatever its mark says
-  // (root would remove it). Elsewhere a decode's file may carry the owner
-  // of the output it replaces.
-  const bool shared = (folderStat.st_mode & S_ISVTX) && (folderStat.st_mode & S_IWOTH);
-  if (shared && st.st_uid != ::geteuid() && st.st_uid != folderStat.st_uid) return false;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  // Any user can set a user.* attribute, and in a folder anyone may write
+  // anyone may plant a file: only the caller's own files are judged, whatever
+  // their mark says (root would remove any), and those of the output's owner,
+  // whose owner a decode gives the file that is to replace the output.
+  if (st.st_uid != ::geteuid() && st.st_uid != outputOwner) return false;
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   char value[1024];
   const ssize_t n = ::getxattr(self.c_str(), kMarkAttribute, value, sizeof value - 1);
@@ -238,21 +236,21 @@ void UnmarkTemporary(int fd) noexcept {
 // the leftover under the aside name of name: both are known as leftovers
 // there, and go before name is taken or judged.
 namespace {
-void RemoveStaleAside(int folder, const std::string& name) {
+void RemoveStaleAside(int folder, const std::string& name, uid_t outputOwner) {
   const std::string aside = AsideNameFor(name);
   if (const UniqueHandle stale(::openat(folder, aside.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-      stale && IsLeftover(folder, stale.Get(), name)) {
+      stale && IsLeftover(stale.Get(), name, outputOwner)) {
     ::unlinkat(folder, aside.c_str(), 0);
   }
 }
 }  // namespace
 
-bool RemoveLeftover(int folder, const std::string& name) noexcept {
+bool RemoveLeftover(int folder, const std::string& name, uid_t outputOwner) noexcept {
   try {
     const std::string aside = AsideNameFor(name);
-    RemoveStaleAside(folder, name);
+    RemoveStaleAside(folder, name, outputOwner);
     const UniqueHandle fd(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd || !IsLeftover(folder, fd.Get(), name)) return false;
+    if (!fd || !IsLeftover(fd.Get(), name, outputOwner)) return false;
     // A decode reading it by name holds it: left while it is read (and
     // where it cannot even be opened to ask, left too).
     {
@@ -281,7 +279,7 @@ bool RemoveLeftover(int folder, const std::string& name) noexcept {
     }
     struct stat judged {}, moved {};
     if (::fstat(fd.Get(), &judged) == 0 && ::fstatat(folder, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameFile(judged, moved) && IsLeftover(folder, fd.Get(), name)) {
+        SameFile(judged, moved) && IsLeftover(fd.Get(), name, outputOwner)) {
       return ::unlinkat(folder, aside.c_str(), 0) == 0;
     }
     // A running decode's file after all (marked in the meantime): put back,
@@ -301,9 +299,17 @@ namespace {
 // Leftovers under the output's other temporary names, which a decode
 // killed while others ran at once left: removed by the next decode, not
 // only by the next one that needs that name.
-void RemoveLeftoversBeside(int folder, const std::string& target, int taken) {
+void RemoveLeftoversBeside(int folder, const std::string& target, int taken, uid_t outputOwner) {
   for (int slot = 0; slot < kTemporarySlots; ++slot)
-    if (slot != taken) RemoveLeftover(folder, TemporaryNameFor(target, slot));
+    if (slot != taken) RemoveLeftover(folder, TemporaryNameFor(target, slot), outputOwner);
+}
+
+// The owner of the file now under target in folder; the caller when there
+// is none.
+uid_t OwnerOfOutput(int folder, const std::string& target) {
+  struct stat st {};
+  return ::fstatat(folder, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) ? st.st_uid
+                                                                                                 : ::geteuid();
 }
 }  // namespace
 
@@ -311,22 +317,23 @@ UniqueHandle CreateNamedTemporary(int folder, const std::string& target, mode_t 
                                   std::error_code& ec) {
   ec.clear();
   UniqueHandle fd;
+  const uid_t owner = OwnerOfOutput(folder, target);
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
     const std::string candidate = TemporaryNameFor(target, slot);
-    RemoveStaleAside(folder, candidate);
+    RemoveStaleAside(folder, candidate, owner);
     for (int round = 0; round < 2; ++round) {
       const Take take = TakeName(folder, candidate, mode, fd, ec);
       if (take == Take::kTaken) {
         name = candidate;
-        RemoveLeftoversBeside(folder, target, slot);
+        RemoveLeftoversBeside(folder, target, slot, owner);
         return fd;
       }
       if (take == Take::kFailed) return {};
-      if (round == 0 && !RemoveLeftover(folder, candidate)) break;
+      if (round == 0 && !RemoveLeftover(folder, candidate, owner)) break;
     }
   }
   // Every slot holds a running decode's file or someone else's.
-  ec = std::make_error_code(std::errc::file_exists);
+  ec = FileErrc::kTemporaryNamesInUse;
   return {};
 }
 
@@ -342,16 +349,17 @@ std::string LinkUnnamedTemporary(int fd, int folder, const std::string& target, 
       linked = ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
     return linked == 0 ? 0 : errno;
   };
+  const uid_t owner = OwnerOfOutput(folder, target);
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
     const std::string candidate = TemporaryNameFor(target, slot);
     // The mark names the name the file stands under: slot 0's was set at
     // creation.
     if (slot > 0) MarkTemporary(fd, candidate);
-    RemoveStaleAside(folder, candidate);
+    RemoveStaleAside(folder, candidate, owner);
     int error = link(candidate);
-    if (error == EEXIST && RemoveLeftover(folder, candidate)) error = link(candidate);
+    if (error == EEXIST && RemoveLeftover(folder, candidate, owner)) error = link(candidate);
     if (error == 0) {
-      RemoveLeftoversBeside(folder, target, slot);
+      RemoveLeftoversBeside(folder, target, slot, owner);
       return candidate;
     }
     if (error != EEXIST) {
@@ -359,7 +367,7 @@ std::string LinkUnnamedTemporary(int fd, int folder, const std::string& target, 
       return {};
     }
   }
-  ec = std::make_error_code(std::errc::file_exists);
+  ec = FileErrc::kTemporaryNamesInUse;
   return {};
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -36,16 +37,20 @@ void UnmarkTemporary(int fd) noexcept;
 
 // Removes the file under name in folder when it is provably a leftover: a
 // temporary file marked by a process that has ended, or one whose creation
-// a kill interrupted before it could be marked. Anything else (a user's
-// file, a running decode's, one that cannot be judged) is left. True when
-// something was removed.
-bool RemoveLeftover(int folder, const std::string& name) noexcept;
+// a kill interrupted before it could be marked, owned by the caller or by
+// outputOwner (the owner of the output the name is for). Anything else (a
+// user's file, a running decode's, one that cannot be judged) is left. True
+// when something was removed.
+bool RemoveLeftover(int folder, const std::string& name, uid_t outputOwner) noexcept;
+inline bool RemoveLeftover(int folder, const std::string& name) noexcept {
+  return RemoveLeftover(folder, name, ::geteuid());
+}
 
 // Creates a temporary file for a replacement of the output named target in
 // folder, under the first of its temporary names that holds nothing (or a
 // leftover, removed); marked before it is returned. mode: the permission
 // bits asked for (the umask applies). Empty with ec set on failure
-// (file_exists when every name is taken); name says which was taken.
+// (FileErrc::kTemporaryNamesInUse when every name is taken); name says which was taken.
 UniqueHandle CreateNamedTemporary(int folder, const std::string& target, mode_t mode, std::string& name,
                                   std::error_code& ec);
 

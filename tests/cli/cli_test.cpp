@@ -838,9 +838,15 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
   // Outputs the file system will not let anyone replace, root included.
   WriteBytes(dir_ / "immutable.bin", "old");
   WriteBytes(dir_ / "append-only.bin", "old");
-  const std::string flagged = (dir_ / "immutable.bin").string() + " " + (dir_ / "append-only.bin").string();
+  // A folder that takes new names and lets none go: a new output's
+  // temporary file could neither be put in place nor removed.
+  const fs::path appendOnlyFolder = dir_ / "append-only";
+  fs::create_directory(appendOnlyFolder);
+  const std::string flagged = (dir_ / "immutable.bin").string() + " " + (dir_ / "append-only.bin").string() + " " +
+                              appendOnlyFolder.string();
   const bool flagsSet = std::system(("chattr +i " + (dir_ / "immutable.bin").string() + " 2>/dev/null && chattr +a " +
-                                     (dir_ / "append-only.bin").string() + " 2>/dev/null").c_str()) == 0;
+                                     (dir_ / "append-only.bin").string() + " " + appendOnlyFolder.string() +
+                                     " 2>/dev/null").c_str()) == 0;
   struct Unflag {  // on every way out, or the folder could not be removed
     std::string files;
     ~Unflag() { [[maybe_unused]] int status = std::system(("chattr -i -a " + files + " 2>/dev/null").c_str()); }
@@ -860,7 +866,7 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
       {{"-o", "shared/planted", "5A", "-"}, 1, "xordecode-cli: CreateFile error: Permission denied: " + (shared / "planted").string() + "\n"},
   };
   if (flagsSet) {
-    for (const char* name : {"immutable.bin", "append-only.bin"})
+    for (const char* name : {"immutable.bin", "append-only.bin", "append-only/new.bin"})
       cases.push_back({{"-o", name, "5A", "-"}, 1, "xordecode-cli: CreateFile error: Operation not permitted: " + (dir_ / name).string() + "\n"});
   }
   for (const Case& c : cases) {
@@ -876,6 +882,7 @@ TEST_F(CliTest, BadOutputNamesAreRefusedBeforeTheSourceIsRead) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.expected;
     EXPECT_EQ(run.err, c.expected);
     EXPECT_TRUE(testsupport::TemporaryFilesIn(dir_.path()).empty());
+    EXPECT_TRUE(fs::is_empty(appendOnlyFolder)) << c.expected;
   }
   ::close(listening);
   if (flagsSet) {
@@ -1015,6 +1022,15 @@ TEST_F(CliTest, ClosedStandardStreamsFailAsClosedAndNeverHang) {
       // Held open for the program, not the caller's to write through.
       {"<&-", {"-o", "/dev/stdin", "5A", source()}, 1, "xordecode-cli: CreateFile error: Bad file descriptor: /dev/stdin\n",
        false},
+      // A name for the closed input reads as the input itself: what holds
+      // its place is never decoded into an empty output.
+      {"<&-", {"-o", "out.bin", "5A", "/dev/stdin"}, 1, "xordecode-cli: CreateFile error: Bad file descriptor: /dev/stdin\n",
+       false},
+      {"<&-", {"-o", "out.bin", "5A", "/dev/fd/0"}, 1, "xordecode-cli: CreateFile error: Bad file descriptor: /dev/fd/0\n",
+       false},
+      {"<&-", {"-o", "out.bin", "5A", "/proc/self/fd/0"}, 1,
+       "xordecode-cli: CreateFile error: Bad file descriptor: /proc/self/fd/0\n", false},
+      {"<&-", {"--guess", "/dev/stdin"}, 1, "xordecode-cli: CreateFile error: Bad file descriptor: /dev/stdin\n", false},
       // Streams not used: the decode goes on as ever.
       {"<&- >&- 2>&-", {"-o", "out.bin", "5A", source()}, 0, "", true},
       {"2>&-", {"-o", "out.bin", "5A", source()}, 0, "", true},

@@ -376,30 +376,31 @@ bool WriteEndedDecodesLeftover(const fs::path& folder, const std::string& name) 
          }) == "marked";
 }
 
-// Any user can set a user.* attribute: in a shared sticky folder, a file
-// under the temporary name that another user owns is never taken for a
-// leftover, however it is marked (a root decode would otherwise remove what
-// that user planted). In a folder of one's own, a decode's leftover may
-// carry the owner of the output it was to replace, and goes.
-TEST(LeftoverOwnerTest, AnotherUsersFileInASharedFolderIsNeverALeftover) {
+// Any user can set a user.* attribute, and anyone may plant a file in a
+// folder anyone may write: a file under the temporary name that another user
+// owns is never taken for a leftover, however it is marked and whatever the
+// folder (a root decode would otherwise remove any), unless that user owns
+// the output it is for: a decode gives its file the owner of the output it
+// is to replace. The same file, the caller's, goes.
+TEST(LeftoverOwnerTest, AnotherUsersFileIsNeverALeftoverInAnyFolder) {
   namespace posix = decoding::fileio::posix;
-  for (const bool shared : {true, false}) {
+  for (const mode_t folderMode : {01777, 0777, 0755}) {
     testsupport::TempDir temp;
-    ASSERT_EQ(::chmod(temp.path().c_str(), shared ? 01777 : 0755), 0);
+    ASSERT_EQ(::chmod(temp.path().c_str(), folderMode), 0);
     const std::string name = posix::TemporaryNameFor("out.bin");
     const fs::path file = temp / name;
     ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
-    EXPECT_EQ(posix::RemoveLeftover(folder, name), !shared) << (shared ? "shared" : "own") << " folder";
-    EXPECT_EQ(fs::exists(file), shared);
-    if (shared) {
-      // The same file, the caller's, is the ended decode's leftover there too.
-      ASSERT_EQ(::chown(file.c_str(), ::geteuid(), ::getegid()), 0);
-      EXPECT_TRUE(posix::RemoveLeftover(folder, name));
-      EXPECT_FALSE(fs::exists(file));
-    }
+    EXPECT_FALSE(posix::RemoveLeftover(folder, name)) << std::oct << folderMode;
+    EXPECT_FALSE(posix::RemoveLeftover(folder, name, 65533)) << std::oct << folderMode;
+    EXPECT_TRUE(fs::exists(file)) << std::oct << folderMode;
+    EXPECT_TRUE(posix::RemoveLeftover(folder, name, 65534)) << std::oct << folderMode;
+    EXPECT_FALSE(fs::exists(file)) << std::oct << folderMode;
+    ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
+    EXPECT_TRUE(posix::RemoveLeftover(folder, name)) << std::oct << folderMode;
+    EXPECT_FALSE(fs::exists(file)) << std::oct << folderMode;
     ::close(folder);
   }
 }
@@ -429,6 +430,27 @@ TEST(LeftoverReadTest, ALeftoverBeingReadByADecodeStays) {
 // A decode killed while others ran at once into the same output leaves its
 // file under another of the output's temporary names: the next decode into
 // that output removes it, whichever name it takes itself.
+// With every temporary name of an output taken (by running decodes, or by
+// files the program may not remove), a decode says so, names nothing else,
+// and touches none of them; a file name of the form does not say why.
+TEST(LeftoverSlotsTest, EveryNameTakenIsSaidAsSuch) {
+  namespace posix = decoding::fileio::posix;
+  testsupport::TempDir temp;
+  for (int slot = 0; slot < posix::kTemporarySlots; ++slot)
+    WriteBytes(temp / posix::TemporaryNameFor("out.bin", slot), "mine");
+  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::error_code ec;
+  std::string taken;
+  EXPECT_FALSE(posix::CreateNamedTemporary(folder, "out.bin", 0600, taken, ec));
+  EXPECT_EQ(ec, decoding::fileio::FileErrc::kTemporaryNamesInUse) << ec.message();
+  EXPECT_EQ(taken, "");
+  ::close(folder);
+  EXPECT_EQ(TemporaryFilesIn(temp.path()).size(), static_cast<std::size_t>(posix::kTemporarySlots));
+  for (int slot = 0; slot < posix::kTemporarySlots; ++slot)
+    EXPECT_EQ(ReadBytes(temp / posix::TemporaryNameFor("out.bin", slot)), "mine") << slot;
+}
+
 TEST(LeftoverSlotsTest, TheNextDecodeRemovesLeftoversUnderEveryNameOfItsOutput) {
   namespace posix = decoding::fileio::posix;
   testsupport::TempDir temp;
