@@ -311,6 +311,21 @@ bool MayWriteThroughDescriptor(int descriptor, bool regularOnly, std::error_code
   return true;
 }
 
+// Whether st is the file that holds the place of a standard stream the
+// program was started without (the null device, on a descriptor of the
+// program's own): reached under any name (another mount of /proc too), it
+// reads and writes as that stream does, closed.
+bool HoldsAClosedStreamsPlace(const struct stat& st) {
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    const int flags = ::fcntl(stream, F_GETFD);
+    struct stat held {};
+    if (flags >= 0 && (flags & FD_CLOEXEC) != 0 && ::fstat(stream, &held) == 0 &&
+        held.st_dev == st.st_dev && held.st_ino == st.st_ino)
+      return true;
+  }
+  return false;
+}
+
 // Opens a device or FIFO named on purpose, to be written as it is.
 // Non-blocking, so that waiting for a FIFO's reader can be interrupted.
 UniqueHandle OpenDeviceOrFifo(const std::string& path, const struct stat& st, bool regularOnly, std::error_code& ec) {
@@ -324,6 +339,11 @@ UniqueHandle OpenDeviceOrFifo(const std::string& path, const struct stat& st, bo
   }
   for (;;) {
     UniqueHandle fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (fd && ::fstat(fd.Get(), &opened) == 0 && HoldsAClosedStreamsPlace(opened)) {
+      ec = LastError(EBADF);
+      return {};
+    }
     if (fd) return fd;
     // ENXIO means "no reader yet" only for a FIFO: a socket or a missing
     // device gives it too, and would be waited for for ever.
@@ -598,6 +618,10 @@ InputFile InputFile::Open(const std::string& path, std::error_code& ec, bool str
     }
     if (S_ISDIR(st.st_mode)) {
       ec = std::make_error_code(std::errc::is_a_directory);
+      return {};
+    }
+    if (HoldsAClosedStreamsPlace(st)) {
+      ec = LastError(EBADF);
       return {};
     }
     if (!S_ISREG(st.st_mode)) {

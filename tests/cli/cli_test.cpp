@@ -1058,6 +1058,38 @@ TEST_F(CliTest, ClosedStandardStreamsFailAsClosedAndNeverHang) {
   }
 }
 
+// What holds a closed stream's place, reached through another mount of
+// /proc (which no name check knows), is closed too: nothing decoded from it
+// or into it, the old output kept.
+TEST_F(CliTest, ClosedStreamReachedThroughAnotherMountOfProcIsClosed) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "cannot create a mount namespace here";
+  const fs::path proc = dir_ / "proc";
+  fs::create_directory(proc);
+  ASSERT_EQ(::mount("/proc", proc.c_str(), nullptr, MS_BIND, nullptr), 0);
+  const std::string input = (proc / "self/fd/0").string(), output = (proc / "self/fd/1").string();
+  struct Case {
+    std::string redirection;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"<&-", {"-o", "out.bin", "5A", input}, "xordecode-cli: CreateFile error: Bad file descriptor: " + input + "\n"},
+      {"<&-", {"--guess", input}, "xordecode-cli: CreateFile error: Bad file descriptor: " + input + "\n"},
+      {">&-", {"-o", output, "5A", source()}, "xordecode-cli: CreateFile error: Bad file descriptor: " + output + "\n"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir_ / "out.bin", "old");
+    std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" " + c.redirection, XORDECODE_CLI};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ProcessResult run = RunIn(dir_.path(), argv);
+    EXPECT_EQ(run.exitCode, 1) << c.args.back() << ": " << run.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ReadBytes(dir_ / "out.bin"), "old") << c.args.back();
+  }
+  ::umount2(proc.c_str(), MNT_DETACH);
+}
+
 // What --help, --version and --guess print is their result: when it cannot
 // be written, they fail as echo does, saying why.
 TEST_F(CliTest, UnwritableStandardOutputFailsHelpVersionAndGuess) {
