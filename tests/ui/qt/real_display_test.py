@@ -786,6 +786,16 @@ def about_from_the_key_menu(p):
     poll("the About box to close", lambda: not windows("About xordecode", p.proc.pid))
 
 
+def settings_name(text):
+    """Whether a settings file of this scenario's configuration folder holds text."""
+    for folder, _, files in os.walk(ENV["XDG_CONFIG_HOME"]):
+        for name in files:
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                if text in f.read():
+                    return True
+    return False
+
+
 def dialog_remembers_its_folder_across_runs(p):
     """The open dialog of the next run starts in the folder of the file chosen
     last (a bare name typed there is found in it); once that folder is gone,
@@ -799,6 +809,9 @@ def dialog_remembers_its_folder_across_runs(p):
     write(os.path.join(elsewhere, "third.bin"), third)
     p.click(CHOOSE)
     p.choose_by_typing(os.path.join(remembered, "first.bin"))
+    # The folder is written to the settings just after the dialog goes: the
+    # program is ended only once it stands there, or the kill could come first.
+    poll("the chosen folder in the settings", lambda: settings_name(remembered))
     p.stop()
     for bare, expected_folder, data in (("second.bin", remembered, second), ("third.bin", elsewhere, third)):
         q = Program(p.exe, elsewhere)
