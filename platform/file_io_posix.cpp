@@ -161,23 +161,6 @@ int OwnDescriptorNamed(const std::string& path) {
   return number;
 }
 
-// The descriptor that path stands for when it leads, through symbolic links
-// (/dev/stdin to /proc/self/fd/0), into this process's own descriptor
-// folder; -1 when it does not or cannot be followed.
-int OwnDescriptorBehind(std::string path) {
-  for (int hop = 0; hop <= 40; ++hop) {
-    if (const int descriptor = OwnDescriptorNamed(path); descriptor >= 0) return descriptor;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
-    std::string next(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(path.c_str(), next.data(), next.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= next.size()) return -1;
-    next.resize(static_cast<std::size_t>(n));
-    path = next.front() == '/' ? next : DirectoryOf(path) + "/" + next;
-  }
-  return -1;
-}
-
 // What an output name leads to after following symbolic links.
 struct ResolvedOutput {
   std::string path;     // the final name, where a replacement goes
@@ -583,18 +566,6 @@ InputFile InputFile::OpenForLook(const std::string& path, std::error_code& ec, b
 InputFile InputFile::Open(const std::string& path, std::error_code& ec, bool streamsToo, bool forDecode) {
   ec.clear();
   if ((ec = detail::InjectedFault(FileOperation::kOpenSource))) return {};
-  // A name for a descriptor that cannot be read (a standard input the
-  // program was started without is held open for writing only, and is the
-  // program's own) reads as that descriptor does: opening the name afresh
-  // would read what holds its place.
-  if (const int descriptor = OwnDescriptorBehind(path); descriptor >= 0) {
-    const int flags = ::fcntl(descriptor, F_GETFD);
-    const int mode = ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || (flags & FD_CLOEXEC) != 0 || mode < 0 || (mode & O_ACCMODE) == O_WRONLY) {
-      ec = LastError(EBADF);
-      return {};
-    }
-  }
   // Another decode may publish a new file under this name between our open
   // and our lock; the hold is then on a file nobody will read again, so the
   // name is opened afresh (the lockfile pattern). Bounded, as each round
