@@ -110,6 +110,6 @@ stage packaging bash tests/packaging/run.sh
 stop_sessions
 
 stage ctest-sanitize ctest --preset sanitize -j "$jobs"
-# A short run of each fuzz target of the pure rules; README: longer runs.
+# A short run of each fuzz target of the pure rules; docs/development.md: longer runs.
 stage fuzz bash scripts/fuzz.sh 20
 print_times
