@@ -68,7 +68,45 @@ void TForm1::Button1Click() {
     return;  // this click only chooses; the next one decodes
   }
   // An invalid key raises ConversionError; it is left to the error display.
-  DecodeSource(view_.KeyText());
+  DecodeInto(decoding::fileio::AbsolutePath(std::string(decoding::DecodedFileName(
+                 SourceFileName, decoding::platform::kNativePathDelimiters))),
+             view_.KeyText());
+}
+
+void TForm1::DecodeToClick() {
+  if (!DecodeToEnabled()) return;
+  const std::string keyText = view_.KeyText();
+  // A key that is no key is said before the user picks a place for nothing.
+  decoding::ParseKeyText(keyText);
+  const auto output = AskForPlace(
+      std::string(decoding::DecodedFileName(SourceFileName, decoding::platform::kNativePathDelimiters)));
+  if (output) DecodeInto(*output, keyText);
+}
+
+std::optional<std::string> TForm1::AskForPlace(const std::string& name) {
+  auto chosen = view_.ExecuteSaveDialog(view_.DocumentsFolder(), name);
+  // As after the open dialog: the next press is a new decision.
+  lastPress_.reset();
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return chosen;
+}
+
+void TForm1::DecodeInto(std::string output, const std::string& keyText) {
+  for (;;) {
+    const DecodeOutcome outcome = DecodeSource(output, keyText);
+    if (outcome.status == decoding::DecodeStatus::kDone) {
+      const auto& delimiters = decoding::platform::kNativePathDelimiters;
+      view_.ShowNote(form::WroteNoteText(decoding::FileNameOf(output, delimiters), outcome.bytes,
+                                         decoding::FolderOf(output, delimiters)));
+      return;
+    }
+    // The error box has said why; a place the user can write to is the way on.
+    if (!outcome.outputFailed) return;
+    if (!view_.AskYesNo(applicationTitle_, std::string(form::kSaveElsewhereQuestion))) return;
+    auto elsewhere = AskForPlace(std::string(decoding::FileNameOf(output, decoding::platform::kNativePathDelimiters)));
+    if (!elsewhere) return;
+    output = std::move(*elsewhere);
+  }
 }
 
 void TForm1::AboutClick() { view_.ShowInfoBox(std::string(form::kAboutCaption), form::AboutText()); }
@@ -110,7 +148,7 @@ bool TForm1::DropPress(const form::MousePress& press, PressTarget target) {
   return false;
 }
 
-decoding::DecodeStatus TForm1::DecodeSource(const std::string& keyText) {
+TForm1::DecodeOutcome TForm1::DecodeSource(const std::string& output, const std::string& keyText) {
   // Ends the decode's state and closes its progress window on every way out.
   struct Session {
     TForm1& form;
@@ -122,11 +160,15 @@ decoding::DecodeStatus TForm1::DecodeSource(const std::string& keyText) {
     }
   } session{*this};
   decoding_ = true;
+  // An earlier decode's note says nothing about this one.
+  view_.ShowNote({});
+  DecodeOutcome outcome{decoding::DecodeStatus::kFailed};
 
   form::ProgressTiming timing(clock_());
   const std::string label =
       "Decoding " + std::string(decoding::FileNameOf(SourceFileName, decoding::platform::kNativePathDelimiters));
   auto progress = [&](std::uint64_t done, std::uint64_t total) {
+    outcome.bytes = done;
     if (cancelRequested_) return false;
     if (!timing.Due(clock_())) return true;  // most blocks end here
     if (!session.progressShown) {
@@ -136,8 +178,20 @@ decoding::DecodeStatus TForm1::DecodeSource(const std::string& keyText) {
     const bool goOn = view_.UpdateProgress(form::ProgressPercent(done, total));
     return goOn && !cancelRequested_;  // a close request may have come meanwhile
   };
-  auto report = [this](const std::string& message, const std::string& path) { ShowSystemError(message, path); };
-  return decoding::DecodeFile(SourceFileName, keyText, {.reportSystemError = report, .progress = progress});
+  // A failure is the output's when it names the output, unless the output
+  // already stands in place and only its confirmation on disk failed.
+  const std::string outputShown = decoding::fileio::AbsolutePath(output);
+  auto report = [&](const std::string& message, const std::string& path) {
+    outcome.outputFailed = path == outputShown && !message.starts_with(decoding::kUnconfirmedReplacePrefix);
+    ShowSystemError(message, path);
+  };
+  // The window writes regular files only, as under the default name: a FIFO
+  // picked in the save dialog would block it with no way to cancel.
+  outcome.status = decoding::DecodeFileTo(SourceFileName, output, keyText,
+                                          {.reportSystemError = report, .progress = progress},
+                                          decoding::OutputName::kDefault);
+  if (outcome.status != decoding::DecodeStatus::kFailed) outcome.outputFailed = false;
+  return outcome;
 }
 
 void TForm1::ShowSystemError(const std::string& message, const std::string& path) {

@@ -28,6 +28,15 @@ class TFormView {
   // Runs OpenDialog1 with initialName filled in (empty: none); the confirmed
   // full path, or nothing when the user cancelled.
   virtual std::optional<std::string> ExecuteOpenDialog(const std::string& initialName) = 0;
+  // Runs the save dialog in folder with name filled in, asking before it
+  // overwrites a file; the confirmed full path, or nothing when cancelled.
+  virtual std::optional<std::string> ExecuteSaveDialog(const std::string& folder, const std::string& name) = 0;
+  // The user's documents folder (the home folder where there is none).
+  virtual std::string DocumentsFolder() = 0;
+  // Shows text in a small note beside "Create File" for a while
+  // (form::kNoteShownMs), in front of nothing and taking neither focus nor
+  // clicks, and tells a screen reader; empty text hides the note now.
+  virtual void ShowNote(const std::string& text) = 0;
   // Makes folder the process's current directory (where outputs are written).
   virtual void SetCurrentFolder(const std::string& folder) = 0;
   // Sets the text of Edit2, the read-only path box.
@@ -81,6 +90,10 @@ class TForm1 {
   // give nothing to go by, and a file that cannot be read gets the error box;
   // both keep the key.
   void GuessKeyClick();
+  // "Decode to…" in the key box's menu: once a file is chosen and the key is
+  // valid (else ConversionError, before any dialog), asks where to write and
+  // decodes there, starting in the documents folder with the decode… name.
+  void DecodeToClick();
   // "About xordecode…": a box with the version, copyright and licence.
   void AboutClick();
   // A file named on the command line or dropped onto the window, taken as a
@@ -97,6 +110,8 @@ class TForm1 {
 
   // Whether "Guess key" can be chosen: once a file is chosen.
   static bool GuessKeyEnabled() { return !SourceFileName.empty(); }
+  // Whether "Decode to…" can be chosen: once a file is chosen.
+  static bool DecodeToEnabled() { return !SourceFileName.empty(); }
 
   // Where a mouse press lands.
   enum class PressTarget { kCreateFile, kOpenDialog, kElsewhere };
@@ -127,7 +142,20 @@ class TForm1 {
  private:
   bool ChooseSourceFile();
   void TakeSourceFile(std::string path);
-  decoding::DecodeStatus DecodeSource(const std::string& keyText);
+  // How a decode ended; outputFailed when the output could not be made or
+  // written (not a failure of the source, nor a cancel).
+  struct DecodeOutcome {
+    decoding::DecodeStatus status;
+    bool outputFailed = false;
+    std::uint64_t bytes = 0;
+  };
+  // Decodes SourceFileName into output (a full path), the note saying where
+  // it went; while the output cannot be written, offers another place.
+  void DecodeInto(std::string output, const std::string& keyText);
+  // Asks for a place (the save dialog, in the documents folder, suggesting
+  // name); empty when the user cancelled.
+  std::optional<std::string> AskForPlace(const std::string& name);
+  DecodeOutcome DecodeSource(const std::string& output, const std::string& keyText);
   void ShowSystemError(const std::string& message, const std::string& path);
 
   TFormView& view_;

@@ -78,6 +78,34 @@ bool ProgressTiming::Due(std::int64_t nowMs) {
   return true;
 }
 
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  int unit = 0;
+  std::uint64_t scale = 1024;
+  while (unit + 1 < 6 && bytes / scale >= 1024) {
+    scale *= 1024;
+    ++unit;
+  }
+  const std::uint64_t whole = bytes / scale;
+  std::string text = std::to_string(whole);
+  if (whole < 10) {
+    // The tenths, cut; scale is at most 2^60, so times 10 stays in range.
+    const std::uint64_t tenths = (bytes % scale) * 10 / scale;
+    if (tenths != 0) {
+      text += '.';
+      text += std::to_string(tenths);
+    }
+  }
+  text += ' ';
+  text += kUnits[unit];
+  return text;
+}
+
+std::string WroteNoteText(std::string_view fileName, std::uint64_t bytes, std::string_view folder) {
+  return "Wrote " + std::string(fileName) + " (" + SizeText(bytes) + ") in " + std::string(folder);
+}
+
 std::string AboutText() {
   return std::string("xordecode ") + XORDECODE_VERSION + "\nDecodes a file by XOR with a one-byte key.\n\n" +
          XORDECODE_COPYRIGHT + "\nLicence: " + XORDECODE_LICENSE;

@@ -42,10 +42,35 @@ inline constexpr std::string_view kNothingToGuessText =
     "The file is empty: there is nothing to guess the key from. The key is left as it was.";
 
 // Tooltips of the key box, "..." and "Create File": where "Guess key" is,
-// and the shortcuts that no caption shows (Ctrl+O: "...", Ctrl+G: "Guess key").
-inline constexpr std::string_view kKeyBoxTip = "Hexadecimal key, for example 5A. Right-click: Guess key";
+// and the shortcuts that no caption shows (Ctrl+O: "...", Ctrl+G: "Guess key",
+// Ctrl+Shift+S: "Decode to…").
+inline constexpr std::string_view kKeyBoxTip =
+    "Hexadecimal key, for example 5A. Right-click: Guess key (Ctrl+G), Decode to\u2026 (Ctrl+Shift+S)";
 inline constexpr std::string_view kChooseTip = "Choose the file to decode (Ctrl+O)";
 inline constexpr std::string_view kCreateFileTip = "Decode the chosen file into \"decode\" + its extension, beside it";
+
+// The key box's menu entries beside About, with their shortcuts as each
+// toolkit shows them ("&" marks the access key; D is "Delete"'s).
+inline constexpr std::string_view kGuessKeyMenuText = "&Guess key";
+inline constexpr std::string_view kGuessKeyShortcut = "Ctrl+G";
+inline constexpr std::string_view kDecodeToMenuText = "D&ecode to\u2026";
+inline constexpr std::string_view kDecodeToShortcut = "Ctrl+Shift+S";
+
+// After an output could not be written beside its source, and on "Decode
+// to…": the question, and the save dialog's caption.
+inline constexpr std::string_view kSaveElsewhereQuestion = "Save the decoded file somewhere else?";
+inline constexpr std::string_view kSaveDialogCaption = "Decode to";
+
+// bytes as people read a file's size: "0 bytes", "1 byte", "900 bytes",
+// "1.5 KiB", "128 KiB", "12 MiB", "4 GiB"; below 10 of a unit with one
+// decimal (cut, not rounded, so never the next unit's 1024), above without.
+std::string SizeText(std::uint64_t bytes);
+
+// The note shown after a decode: "Wrote decode.bin (128 KiB) in /home/me/dumps".
+std::string WroteNoteText(std::string_view fileName, std::uint64_t bytes, std::string_view folder);
+
+// How long the note after a decode stays, in milliseconds.
+inline constexpr int kNoteShownMs = 6000;
 
 // "About xordecode…": the entry in the key box's menu (and the Win32 system
 // menu), the box's caption, and its text: the version, copyright and licence

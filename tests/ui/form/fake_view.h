@@ -28,11 +28,22 @@ class FakeView : public TFormView {
   // Answers of the coming question boxes: true is Yes.
   std::deque<bool> questionAnswers;
   form::DoubleClickLimits doubleClick{500, 2, 2};
+  // Answers of the coming save dialog runs: a path confirms it, nothing cancels.
+  std::deque<std::optional<std::string>> saveAnswers;
+  std::string documentsFolder = "/nonexistent/Documents";
   // Called at each progress update; its result is the update's (true: go on).
   std::function<bool(int percent)> onProgressUpdate = [](int) { return true; };
 
   // What the form did, in order.
   std::vector<std::string> dialogsOpenedWith;
+  struct SaveDialog {
+    std::string folder;
+    std::string name;
+  };
+  std::vector<SaveDialog> saveDialogs;
+  // Each ShowNote's text, the hiding ones ("") too.
+  std::vector<std::string> notes;
+  std::vector<int> progressHiddenAtNote;  // progressHidden at each ShowNote
   std::vector<std::string> folders;
   std::vector<std::string> pathTexts;
   std::vector<ErrorBox> boxes;
@@ -53,6 +64,28 @@ class FakeView : public TFormView {
     auto answer = dialogAnswers.front();
     dialogAnswers.pop_front();
     return answer;
+  }
+  std::optional<std::string> ExecuteSaveDialog(const std::string& folder, const std::string& name) override {
+    saveDialogs.push_back({folder, name});
+    if (saveAnswers.empty()) {
+      ADD_FAILURE() << "unexpected save dialog";
+      return std::nullopt;
+    }
+    auto answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+  }
+  std::string DocumentsFolder() override { return documentsFolder; }
+  void ShowNote(const std::string& text) override {
+    notes.push_back(text);
+    progressHiddenAtNote.push_back(progressHidden);
+  }
+  // The notes shown, without the hidings.
+  std::vector<std::string> NotesShown() const {
+    std::vector<std::string> shown;
+    for (const auto& note : notes)
+      if (!note.empty()) shown.push_back(note);
+    return shown;
   }
   void SetCurrentFolder(const std::string& folder) override {
     folders.push_back(folder);

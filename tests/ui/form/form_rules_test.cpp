@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -170,4 +171,29 @@ TEST(WindowUsageTextTest, NamesTheProgramTheFileAndBothOptions) {
   for (const char* option : {"/?", "--help", "--version"}) EXPECT_NE(usage.find(option), std::string::npos) << option;
   EXPECT_EQ(form::WindowVersionText().rfind("xordecode " XORDECODE_PROJECT_VERSION "\nCopyright ", 0), 0u);
   EXPECT_EQ(form::UnknownOptionText("-x"), "Unknown option '-x'.");
+}
+
+TEST(SizeTextTest, SaysASizeAsPeopleReadItNeverRoundingUpToTheNextUnit) {
+  struct Case {
+    std::uint64_t bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {1023, "1023 bytes"},
+      {1024, "1 KiB"},
+      {1536, "1.5 KiB"},
+      {3000, "2.9 KiB"},
+      {10239, "9.9 KiB"},
+      {10240, "10 KiB"},
+      {131072, "128 KiB"},
+      {1048575, "1023 KiB"},  // not "1024 KiB", nor "1 MiB"
+      {1048576, "1 MiB"},
+      {(std::uint64_t{4} << 30) + 1, "4 GiB"},
+      {std::uint64_t{5} << 40, "5 TiB"},
+      {UINT64_MAX, "15 EiB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(form::SizeText(c.bytes), c.text) << c.bytes;
+  EXPECT_EQ(form::WroteNoteText("decode.bin", 131072, "/home/me/dumps"), "Wrote decode.bin (128 KiB) in /home/me/dumps");
 }
