@@ -21,11 +21,13 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QShortcut>
 #include <QStringList>
 #include <QStyleHints>
 #include <QTimer>
 
+#include "ui/qt/decode_note.h"
 #include "ui/qt/decode_progress.h"
 #include "ui/qt/window_placement.h"
 
@@ -61,6 +63,7 @@ Form1Window::Form1Window(QWidget* parent)
     if (label->property("autoSize").toBool()) label->adjustSize();
   }
   presses_.SetCreateFileButton(ui.Button1);
+  note_ = new DecodeNote(this, ui.Button1);
   // A top-level widget's position is not applied by setupUi; the form keeps it
   // as a property so that all of the layout stays in Form1.ui. It goes where
   // it was designed unless (at a high scale factor) that is past the screen's edge.
@@ -98,6 +101,9 @@ Form1Window::Form1Window(QWidget* parent)
   auto* guess = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
   guess->setObjectName(QStringLiteral("GuessKeyShortcut"));
   connect(guess, &QShortcut::activated, this, [this] { form_.Click(&TForm1::GuessKeyClick); }, Qt::QueuedConnection);
+  auto* decodeTo = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+  decodeTo->setObjectName(QStringLiteral("DecodeToShortcut"));
+  connect(decodeTo, &QShortcut::activated, this, [this] { form_.Click(&TForm1::DecodeToClick); }, Qt::QueuedConnection);
 
   ui.Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ui.Edit1, &QLineEdit::customContextMenuRequested, this, &Form1Window::ShowKeyMenu);
@@ -110,11 +116,22 @@ void Form1Window::ShowKeyMenu(const QPoint& pos) {
   QMenu* menu = ui.Edit1->createStandardContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->addSeparator();
-  QAction* guess = menu->addAction(tr("&Guess key"));
-  guess->setObjectName(QStringLiteral("GuessKey"));
-  guess->setEnabled(TForm1::GuessKeyEnabled());
-  // Queued like the buttons: the command runs once the menu has closed.
-  connect(guess, &QAction::triggered, this, [this] { form_.Click(&TForm1::GuessKeyClick); }, Qt::QueuedConnection);
+  // Each entry with its shortcut beside it, which Qt leaves out of context
+  // menus unless asked; the window's own shortcuts run the same commands.
+  auto addCommand = [&](std::string_view text, std::string_view shortcut, const char* name, bool enabled,
+                        void (TForm1::*command)()) {
+    QAction* action = menu->addAction(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(QKeySequence(QString::fromLatin1(shortcut.data(), static_cast<qsizetype>(shortcut.size()))));
+    action->setShortcutVisibleInContextMenu(true);
+    action->setEnabled(enabled);
+    // Queued like the buttons: the command runs once the menu has closed.
+    connect(action, &QAction::triggered, this, [this, command] { form_.Click(command); }, Qt::QueuedConnection);
+  };
+  addCommand(form::kGuessKeyMenuText, form::kGuessKeyShortcut, "GuessKey", TForm1::GuessKeyEnabled(),
+             &TForm1::GuessKeyClick);
+  addCommand(form::kDecodeToMenuText, form::kDecodeToShortcut, "DecodeTo", TForm1::DecodeToEnabled(),
+             &TForm1::DecodeToClick);
   menu->addSeparator();
   QAction* about = menu->addAction(QString::fromUtf8(form::kAboutMenuText.data(), form::kAboutMenuText.size()));
   about->setObjectName(QStringLiteral("About"));
@@ -186,25 +203,55 @@ void Form1Window::HideCompleterPopups() {
   }
 }
 
+void Form1Window::PlaceDialogBeside(QFileDialog& dialog) {
+  // Beside the window rather than centred over it, where its file list would
+  // lie under the buttons that opened it; and no larger than the screen.
+  const QRect area = AvailableArea(*this);
+  if (area.isEmpty()) return;
+  const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
+                                                geometry().top() - frameGeometry().top(),
+                                                frameGeometry().right() - geometry().right(),
+                                                frameGeometry().bottom() - geometry().bottom())
+                                     : kFrameAllowance;
+  QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
+  size = size.boundedTo(area.size().shrunkBy(frame));
+  dialog.resize(size);
+  const QRect owner = isVisible() ? frameGeometry() : QRect(pos(), this->size().grownBy(frame));
+  dialog.move(PlaceBeside(size.grownBy(frame), owner, area));
+}
+
+std::optional<std::string> Form1Window::ExecuteSaveDialog(const std::string& folder, const std::string& name) {
+  QFileDialog dialog(this, QString::fromUtf8(form::kSaveDialogCaption.data(),
+                                             static_cast<qsizetype>(form::kSaveDialogCaption.size())));
+  dialog.setObjectName(QStringLiteral("SaveDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);  // asks before it overwrites a file
+  const QString start = QString::fromStdString(folder);
+  dialog.setDirectory(QFileInfo(start).isDir() ? start : QDir::homePath());
+  dialog.selectFile(QString::fromStdString(name));
+  PlaceDialogBeside(dialog);
+  presses_.SetOpenDialog(&dialog);
+  const int result = dialog.exec();
+  presses_.SetOpenDialog(nullptr);
+  activateWindow();
+  if (result != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(chosen.first()).toStdString();
+}
+
+std::string Form1Window::DocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return (!documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath()).toStdString();
+}
+
+void Form1Window::ShowNote(const std::string& text) { note_->Show(QString::fromStdString(text)); }
+
 std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& initialName) {
   // Filled in also after a cancelled run in which the user wandered elsewhere.
   if (!initialName.empty()) OpenDialog1.selectFile(QDir::fromNativeSeparators(QString::fromStdString(initialName)));
 
-  // Beside the window rather than centred over it, where its file list would
-  // lie under the buttons that opened it; and no larger than the screen.
-  const QRect area = AvailableArea(*this);
-  if (!area.isEmpty()) {
-    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
-                                                  geometry().top() - frameGeometry().top(),
-                                                  frameGeometry().right() - geometry().right(),
-                                                  frameGeometry().bottom() - geometry().bottom())
-                                       : kFrameAllowance;
-    QSize size = OpenDialog1.testAttribute(Qt::WA_Resized) ? OpenDialog1.size() : OpenDialog1.sizeHint();
-    size = size.boundedTo(area.size().shrunkBy(frame));
-    OpenDialog1.resize(size);
-    const QRect owner = isVisible() ? frameGeometry() : QRect(pos(), this->size().grownBy(frame));
-    OpenDialog1.move(PlaceBeside(size.grownBy(frame), owner, area));
-  }
+  PlaceDialogBeside(OpenDialog1);
 
   presses_.SetOpenDialog(&OpenDialog1);
   qApp->installEventFilter(this);  // Enter in the dialog, see eventFilter

@@ -16,6 +16,7 @@
 #include "ui/qt/press_guard.h"
 #include "ui_Form1.h"
 
+class DecodeNote;
 class DecodeProgress;
 class QMimeData;
 
@@ -31,6 +32,9 @@ class Form1Window : public QWidget, public TFormView {
 
   // TFormView
   std::optional<std::string> ExecuteOpenDialog(const std::string& initialName) override;
+  std::optional<std::string> ExecuteSaveDialog(const std::string& folder, const std::string& name) override;
+  std::string DocumentsFolder() override;
+  void ShowNote(const std::string& text) override;
   void SetCurrentFolder(const std::string& folder) override;
   void SetPathText(const std::string& text) override;
   std::string KeyText() override;
@@ -62,10 +66,13 @@ class Form1Window : public QWidget, public TFormView {
   void ShowKeyMenu(const QPoint& pos);
   // Closes the open dialog's name completion popups.
   void HideCompleterPopups();
+  // Puts dialog beside the window, within the screen.
+  void PlaceDialogBeside(QFileDialog& dialog);
 
   Ui::Form1 ui;  // Edit1, Button1, Edit2, Label1, Button2, all from Form1.ui
   QFileDialog OpenDialog1;
   std::unique_ptr<DecodeProgress> progress_;
+  DecodeNote* note_;  // a child of the window
   TForm1 form_;
   PressGuard presses_;  // after form_, which it uses
 };

@@ -26,6 +26,7 @@
 #include "rules/messages.h"
 #include "modal_responder.h"
 #include "support/guess_fixtures.h"
+#include "ui/form/form_rules.h"
 #include "ui/qt/form1_window.h"
 #include "ui/qt/application.h"
 
@@ -118,6 +119,24 @@ ModalResponder::Handler AnswerBox(ShownBox* shown, QMessageBox::StandardButton a
     *shown = {box->windowTitle(), box->text(), box->icon(), box->buttons().size()};
     QVERIFY2(box->button(answer), qPrintable(box->text()));
     QTest::mouseClick(box->button(answer), Qt::LeftButton);
+  };
+}
+
+// Answers the save dialog with path; *folder gets the folder it opened in,
+// *name the name it suggested.
+ModalResponder::Handler ConfirmSave(const QString& path, QString* folder, QString* name) {
+  return [=](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    QVERIFY2(dialog, w->metaObject()->className());
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    *folder = dialog->directory().absolutePath();
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(box);
+    *name = box->text();
+    box->setText(path);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
   };
 }
 
@@ -466,6 +485,14 @@ class Form1Test : public QObject {
     QAction* guess = menu->findChild<QAction*>(QStringLiteral("GuessKey"));
     QVERIFY(guess);
     QCOMPARE(guess->text(), QStringLiteral("&Guess key"));  // G underlined, as in the Win32 menu
+    // The shortcuts stand beside their entries.
+    QCOMPARE(guess->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    QVERIFY(guess->isShortcutVisibleInContextMenu());
+    QAction* decodeTo = menu->findChild<QAction*>(QStringLiteral("DecodeTo"));
+    QVERIFY(decodeTo && !decodeTo->isEnabled());
+    QCOMPARE(decodeTo->text(), QStringLiteral("D&ecode to\u2026"));
+    QCOMPARE(decodeTo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QVERIFY(decodeTo->isShortcutVisibleInContextMenu());
     QVERIFY(!guess->isEnabled());  // nothing chosen yet
     menu->close();
 
@@ -763,6 +790,106 @@ class Form1Test : public QObject {
     QCOMPARE(ReadFile(InSource("decode.bin")), Xored(data, 0x5A));
   }
 
+  // After a decode a note beside "Create File" says what was written where,
+  // inside the window, taking no focus, and goes by itself.
+  void decodeEndsWithANoteBesideCreateFileThatGoesByItself() {
+    QVERIFY(WriteFile(InSource("dump.bin"), SampleBytes()));
+    Form1Window form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("dump.bin")));
+    Click(form, "Button2");
+    QCOMPARE(responder.Pending(), 0);
+    auto* note = form.findChild<QLabel*>(QStringLiteral("DecodeNote"));
+    QVERIFY(note && !note->isVisible());
+    Edit(form, "Edit1")->setFocus();
+    Click(form, "Button1");
+    QCOMPARE(ReadFile(InSource("decode.bin")), Xored(SampleBytes(), 0x5A));
+    QTRY_VERIFY(note->isVisible());
+    const QString said = QStringLiteral("Wrote decode.bin (2.9 KiB) in ") + QDir::toNativeSeparators(Canonical(sourceDir_->path()));
+    QCOMPARE(note->accessibleName(), said);
+    QCOMPARE(note->toolTip(), said);
+    QVERIFY2(said.startsWith(note->text().section(QChar(0x2026), 0, 0)), qPrintable(note->text()));
+    const QRect create = Button(form, "Button1")->geometry();
+    QVERIFY(note->geometry().left() > create.right());
+    QCOMPARE(note->geometry().top(), create.top());
+    QVERIFY(form.rect().contains(note->geometry()));
+    QCOMPARE(note->focusPolicy(), Qt::NoFocus);
+    QVERIFY(note->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(QApplication::focusWidget() != note);
+    QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), form::kNoteShownMs + 3000);
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  // "Decode to…" (the menu entry or Ctrl+Shift+S): the save dialog in the
+  // documents folder with the decode… name; the output goes where chosen,
+  // and Create File writes beside the source again afterwards.
+  void decodeToWritesWhereTheSaveDialogSays() {
+    QVERIFY(WriteFile(InSource("dump.bin"), SampleBytes()));
+    Form1Window form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("dump.bin")));
+    Click(form, "Button2");
+    QCOMPARE(responder.Pending(), 0);
+
+    QTemporaryDir target;
+    const QString chosen = Canonical(target.path()) + QStringLiteral("/plain.bin");
+    QString folder, name;
+    responder.Expect(ConfirmSave(chosen, &folder, &name));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Edit(form, "Edit1")->setFocus();
+    QTest::keyClick(Edit(form, "Edit1"), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(responder.Pending(), 0);
+    QCOMPARE(folder, QDir(QString::fromStdString(form.DocumentsFolder())).absolutePath());
+    QCOMPARE(name, QStringLiteral("decode.bin"));
+    QTRY_COMPARE(ReadFile(chosen), Xored(SampleBytes(), 0x5A));
+    QVERIFY(!QFile::exists(InSource("decode.bin")));
+    auto* note = form.findChild<QLabel*>(QStringLiteral("DecodeNote"));
+    QTRY_COMPARE(note->accessibleName(), QStringLiteral("Wrote plain.bin (2.9 KiB) in ") + QDir::toNativeSeparators(Canonical(target.path())));
+
+    // The dialog moved no current directory: Create File writes beside the source.
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Click(form, "Button1");
+    QCOMPARE(ReadFile(InSource("decode.bin")), Xored(SampleBytes(), 0x5A));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
+  // Where the output cannot be made, after the error box the window offers
+  // another place; Yes leads to the save dialog.
+  void anOutputThatCannotBeMadeIsOfferedAnotherPlace() {
+    QVERIFY(WriteFile(InSource("dump.bin"), SampleBytes()));
+    Form1Window form;
+    QVERIFY(Show(form));
+    ModalResponder responder;
+    responder.Expect(ConfirmFile(InSource("dump.bin")));
+    Click(form, "Button2");
+    QCOMPARE(responder.Pending(), 0);
+    int failures = 1;
+    decoding::fileio::SetFaultInjector([&failures](decoding::fileio::FileOperation op) {
+      if (op != decoding::fileio::FileOperation::kCreateOutput || failures == 0) return std::error_code{};
+      --failures;
+      return std::make_error_code(std::errc::read_only_file_system);
+    });
+    QTemporaryDir target;
+    const QString chosen = Canonical(target.path()) + QStringLiteral("/decode.bin");
+    ShownBox error, question;
+    QString folder, name;
+    responder.Expect(AnswerBox(&error));
+    responder.Expect(AnswerBox(&question, QMessageBox::Yes));
+    responder.Expect(ConfirmSave(chosen, &folder, &name));
+    Click(form, "Button1");
+    QTRY_COMPARE(responder.Pending(), 0);
+    QVERIFY2(error.text.startsWith(QStringLiteral("CreateFile error: ")), qPrintable(error.text));
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(question.text, QStringLiteral("Save the decoded file somewhere else?"));
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QCOMPARE(name, QStringLiteral("decode.bin"));
+    QTRY_COMPARE(ReadFile(chosen), Xored(SampleBytes(), 0x5A));
+    QVERIFY(!QFile::exists(InSource("decode.bin")));
+    QVERIFY2(responder.Unexpected().isEmpty(), qPrintable(responder.Unexpected().join('\n')));
+  }
+
   // Where "Guess key" is, and the shortcuts no caption shows: tooltips on
   // the key box and both buttons; Ctrl+O runs "...", Ctrl+G "Guess key",
   // from any control; the captions stay as designed.
@@ -770,7 +897,8 @@ class Form1Test : public QObject {
     QVERIFY(WriteFile(InSource("text.bin"), Xored(QByteArray(testsupport::fixturebytes::EnglishText().c_str()), 0x3C)));
     Form1Window form;
     QVERIFY(Show(form));
-    QCOMPARE(Edit(form, "Edit1")->toolTip(), QStringLiteral("Hexadecimal key, for example 5A. Right-click: Guess key"));
+    QCOMPARE(Edit(form, "Edit1")->toolTip(),
+             QStringLiteral("Hexadecimal key, for example 5A. Right-click: Guess key (Ctrl+G), Decode to\u2026 (Ctrl+Shift+S)"));
     QVERIFY(Button(form, "Button2")->toolTip().contains(QStringLiteral("Ctrl+O")));
     QVERIFY(!Button(form, "Button1")->toolTip().isEmpty());
     QCOMPARE(Button(form, "Button2")->text(), QStringLiteral("..."));
