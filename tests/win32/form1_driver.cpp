@@ -124,7 +124,26 @@ HWND FileNameBox(HWND dialog) {
   return ::GetDlgItem(dialog, 0x480);  // edt1
 }
 
-bool IsMessageBox(HWND hwnd) { return ClassOf(hwnd) == L"#32770" && !FileNameBox(hwnd); }
+// The name box of a save dialog, the system's modern one or the common one:
+// its first edit control that takes typing.
+HWND SaveNameBox(HWND dialog) {
+  if (ClassOf(dialog) != L"#32770") return nullptr;
+  if (HWND box = FileNameBox(dialog)) return box;
+  HWND found = nullptr;
+  ::EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM param) -> BOOL {
+        if (ClassOf(child) != L"Edit" || !::IsWindowVisible(child) ||
+            (::GetWindowLongPtrW(child, GWL_STYLE) & ES_READONLY))
+          return TRUE;
+        *reinterpret_cast<HWND*>(param) = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool IsMessageBox(HWND hwnd) { return ClassOf(hwnd) == L"#32770" && !SaveNameBox(hwnd); }
 
 // The message text of a message box: its static control with text.
 std::wstring MessageBoxText(HWND box) {
@@ -134,6 +153,12 @@ std::wstring MessageBoxText(HWND box) {
     if (!text.empty()) return text;
   }
   return {};
+}
+
+// The user's Documents folder, as the program finds it.
+std::wstring DocumentsFolder() {
+  wchar_t path[MAX_PATH] = {};
+  return SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, 0, path)) ? path : L"";
 }
 
 std::wstring SystemText(DWORD code) {
@@ -286,6 +311,18 @@ void RealCtrlKey(WORD key) {
   input[3].ki.wVk = VK_CONTROL;
   input[3].ki.dwFlags = KEYEVENTF_KEYUP;
   ::SendInput(4, input, sizeof(INPUT));
+}
+
+// Keys pressed together (each down in order, then up in reverse), through
+// the system's input queue: {VK_CONTROL, VK_SHIFT, 'S'} is Ctrl+Shift+S.
+void RealKeys(const std::vector<WORD>& keys) {
+  std::vector<INPUT> input(keys.size() * 2);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    input[i].type = input[input.size() - 1 - i].type = INPUT_KEYBOARD;
+    input[i].ki.wVk = input[input.size() - 1 - i].ki.wVk = keys[i];
+    input[input.size() - 1 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  ::SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
 // The text of the tooltip shown once the pointer rests on control, or empty
@@ -705,6 +742,128 @@ void CheckCommandLineAnswers(const std::wstring& exe, const std::wstring& folder
   ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
   app.WaitExit();
   ::DeleteFileW(dashed.c_str());
+}
+
+// Where the output goes, as the window says and lets the user choose: the
+// note after a decode, "Decode to…" (Ctrl+Shift+S and the key box's menu),
+// another place after an output that could not be made, a folder as the
+// source, and the open dialog's first folder.
+void CheckWhereOutputGoes(const std::wstring& exe, const std::wstring& work) {
+  const std::wstring src = work + L"\\where", saved = work + L"\\saved", blocked = work + L"\\blocked";
+  for (const std::wstring& folder : {src, saved, blocked}) ::CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring dump = src + L"\\dump.bin";
+  const std::string data = Sample(3000, 21);
+  WriteBytes(dump, data);
+
+  // With no folder kept from an earlier run, the first open dialog starts in
+  // Documents: a bare name typed there names a file in it.
+  ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\xordecode");
+  App app;
+  if (!Check(app.Start(exe, work), "window appears for the output checks")) return;
+  HWND button1 = app.Control(form1_layout::kButton1Id), edit2 = app.Control(form1_layout::kEdit2Id);
+  HWND note = app.Control(110);
+  Click(app.Control(form1_layout::kButton2Id));
+  HWND dialog = app.WaitForFileDialog();
+  Check(dialog && app.AnswerFileDialog(dialog, L"probe.bin"), "a bare name confirmed in the first dialog");
+  WaitFor([&] { return !TextOf(edit2).empty(); }, 10000);
+  const std::wstring probe = TextOf(edit2);
+  Check(probe == DocumentsFolder() + L"\\probe.bin" && DocumentsFolder().find(L"Documents") != std::wstring::npos,
+        "the first dialog starts in Documents", probe);
+
+  // The note: inside the window, right of Create File, not focused; gone by itself.
+  Check(note && !::IsWindowVisible(note), "no note before a decode");
+  Check(app.Choose(dump), "file chosen for the note");
+  Click(button1);
+  Check(NewOutput(src + L"\\decode.bin", 0) == Xored(data, 0x5A), "Create File decodes");
+  Check(WaitFor([&] { return note && ::IsWindowVisible(note); }, 10000), "a note shows after the decode");
+  const std::wstring said = L"Wrote decode.bin (2.9 KiB) in " + src;
+  Check(TextOf(note).find(said) != std::wstring::npos, "the note says what was written where", TextOf(note));
+  const RECT noteRect = ClientRectOf(app.Main(), note), create = ClientRectOf(app.Main(), button1);
+  RECT client{};
+  ::GetClientRect(app.Main(), &client);
+  Check(noteRect.left > create.right && noteRect.top == create.top && noteRect.right <= client.right,
+        "the note lies beside Create File inside the window", RectText(noteRect));
+  Check(app.NoModalWindow(), "the note is no box");
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  Check(::GetGUIThreadInfo(app.Thread(), &info) && info.hwndFocus != note && info.hwndActive == app.Main(),
+        "the note takes no focus");
+  Check(WaitFor([&] { return !::IsWindowVisible(note); }, 12000), "the note goes by itself");
+
+  // Decode to… from the keyboard: the save dialog in Documents with the decode… name.
+  Check(app.WaitActive(), "the window is active before Ctrl+Shift+S");
+  RealKeys({VK_CONTROL, VK_SHIFT, 'S'});
+  HWND save = app.WaitForWindow([](HWND h) { return SaveNameBox(h) != nullptr; });
+  Check(save != nullptr, "Ctrl+Shift+S opens the save dialog");
+  if (save) {
+    Check(TextOf(SaveNameBox(save)) == L"decode.bin", "it suggests the decode name", TextOf(SaveNameBox(save)));
+    SetText(SaveNameBox(save), saved + L"\\chosen.bin");
+    Click(::GetDlgItem(save, IDOK));
+    Check(app.WaitGone(save), "the save dialog closes");
+  }
+  Check(WaitFor([&] { return ReadBytes(saved + L"\\chosen.bin") == Xored(data, 0x5A); }, 10000),
+        "Decode to… writes where chosen");
+  Check(WaitFor([&] { return TextOf(note).find(L"Wrote chosen.bin (2.9 KiB) in " + saved) != std::wstring::npos; },
+                10000),
+        "the note names the chosen place", TextOf(note));
+  // The dialog moved no current directory: Create File still writes beside the source.
+  ::DeleteFileW((src + L"\\decode.bin").c_str());
+  Check(app.WaitActive(), "the window is active after the save dialog");
+  Click(button1);
+  const std::string again = NewOutput(src + L"\\decode.bin", 0);
+  Check(again == Xored(data, 0x5A) && !Exists(saved + L"\\decode.bin"),
+        "Create File after Decode to… writes beside the source",
+        L"beside: " + std::to_wstring(again.size()) + L" bytes; saved: " +
+            (Exists(saved + L"\\decode.bin") ? L"yes" : L"no") + L"; box: " + (app.NoModalWindow() ? L"no" : L"yes"));
+
+  // An output that cannot be made (a folder holds its name): the error box,
+  // then the question; Yes leads to the save dialog and the decode goes there.
+  const std::wstring blockedSource = blocked + L"\\dump.bin";
+  WriteBytes(blockedSource, data);
+  ::CreateDirectoryW((blocked + L"\\decode.bin").c_str(), nullptr);
+  Check(app.Choose(blockedSource), "a file chosen whose output name a folder holds");
+  Click(button1);
+  HWND box = app.WaitForMessageBox();
+  Check(box && MessageBoxText(box).rfind(L"CreateFile error: ", 0) == 0, "the error box comes first",
+        box ? MessageBoxText(box) : L"(no box)");
+  if (box) app.CloseMessageBox(box);
+  box = app.WaitForMessageBox();
+  Check(box && MessageBoxText(box) == L"Save the decoded file somewhere else?", "then the question",
+        box ? MessageBoxText(box) : L"(no box)");
+  if (box) {
+    Click(::GetDlgItem(box, IDYES));
+    app.WaitGone(box);
+  }
+  save = app.WaitForWindow([](HWND h) { return SaveNameBox(h) != nullptr; });
+  Check(save != nullptr, "Yes opens the save dialog");
+  if (save) {
+    SetText(SaveNameBox(save), saved + L"\\rescued.bin");
+    Click(::GetDlgItem(save, IDOK));
+    app.WaitGone(save);
+  }
+  Check(WaitFor([&] { return ReadBytes(saved + L"\\rescued.bin") == Xored(data, 0x5A); }, 10000),
+        "the decode goes to the place chosen");
+  Check(WaitFor([&] { return ::IsWindowVisible(note); }, 10000) && TextOf(note).find(L"rescued.bin") != std::wstring::npos,
+        "with its note", TextOf(note));
+
+  // A folder as the source says what it is, not "Access is denied".
+  Check(app.WaitActive(), "the window is active before the folder check");
+  {
+    const Drop drop(app.Process(), app.Main(), {});
+    (void)drop;
+  }
+  ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+  Check(app.WaitExit() == 0, "closed after the output checks");
+  App folderApp;
+  if (!Check(folderApp.Start(exe, work, L"\"" + src + L"\""), "window appears with a folder on its command line")) return;
+  Click(folderApp.Control(form1_layout::kButton1Id));
+  box = folderApp.WaitForMessageBox();
+  const std::wstring folderError = box ? MessageBoxText(box) : L"(no box)";
+  Check(folderError == L"CreateFile error: " + SystemText(336 /* ERROR_DIRECTORY_NOT_SUPPORTED */) + L"\n" + src,
+        "a folder as the source is said to be one", folderError);
+  if (box) folderApp.CloseMessageBox(box);
+  ::PostMessageW(folderApp.Main(), WM_CLOSE, 0, 0);
+  Check(folderApp.WaitExit() == 0, "closed after the folder check");
 }
 
 int wmain(int argc, wchar_t** argv) {
@@ -1195,7 +1354,7 @@ int wmain(int argc, wchar_t** argv) {
   {
     // The open dialog of a new run starts in the folder of the file chosen
     // last: a bare name typed there is found in it. Once that folder is
-    // gone, it starts in the current directory.
+    // gone, it starts in Documents.
     const std::wstring remembered = work + L"\\remembered", elsewhere = work + L"\\elsewhere";
     ::CreateDirectoryW(remembered.c_str(), nullptr);
     ::CreateDirectoryW(elsewhere.c_str(), nullptr);
@@ -1210,7 +1369,7 @@ int wmain(int argc, wchar_t** argv) {
       Check(app.WaitExit() == 0, "closed: exit code 0");
     }
     const std::pair<const wchar_t*, std::wstring> runs[] = {{L"second.bin", remembered + L"\\second.bin"},
-                                                            {L"third.bin", elsewhere + L"\\third.bin"}};
+                                                            {L"third.bin", DocumentsFolder() + L"\\third.bin"}};
     for (const auto& [bare, expected] : runs) {
       App app;
       Check(app.Start(exe, elsewhere), "window appears again");
@@ -1219,7 +1378,7 @@ int wmain(int argc, wchar_t** argv) {
       Check(dialog && app.AnswerFileDialog(dialog, bare), "a bare name typed in the dialog");
       HWND edit2 = app.Control(form1_layout::kEdit2Id);
       Check(WaitFor([&] { return TextOf(edit2) == expected; }, 10000),
-            "the dialog starts in the folder of the last run's file, or once it is gone in the current one",
+            "the dialog starts in the folder of the last run's file, or once it is gone in Documents",
             TextOf(edit2));
       ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
       Check(app.WaitExit() == 0, "closed: exit code 0");
@@ -1254,7 +1413,7 @@ int wmain(int argc, wchar_t** argv) {
     // Ctrl+O runs "...", Ctrl+G "Guess key" (for these bytes an unsure
     // guess: the question comes, No keeps the key).
     const std::wstring keyTip = TooltipOver(app.Pid(), app.Control(form1_layout::kEdit1Id));
-    Check(keyTip == L"Hexadecimal key, for example 5A. Right-click: Guess key", "tooltip of the key box", keyTip);
+    Check(keyTip == L"Hexadecimal key, for example 5A. Right-click: Guess key (Ctrl+G), Decode to\x2026 (Ctrl+Shift+S)", "tooltip of the key box", keyTip);
     const std::wstring chooseTip = TooltipOver(app.Pid(), app.Control(form1_layout::kButton2Id));
     Check(chooseTip.find(L"Ctrl+O") != std::wstring::npos, "tooltip of \"...\" names Ctrl+O", chooseTip);
     const std::wstring createTip = TooltipOver(app.Pid(), app.Control(form1_layout::kButton1Id));
@@ -1319,6 +1478,8 @@ int wmain(int argc, wchar_t** argv) {
     ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
     Check(app.WaitExit() == 0, "closed: exit code 0");
   }
+
+  CheckWhereOutputGoes(exe, work);
 
   std::printf("form1_driver: %d passed, %d failed\n", gPassed, gFailed);
   return gFailed == 0 ? 0 : 1;

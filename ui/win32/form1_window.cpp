@@ -14,6 +14,8 @@
 #include "rules/messages.h"
 #include "ui/form/form_rules.h"
 #include "ui/form/window_placement.h"
+#include "ui/win32/last_folder.h"
+#include "ui/win32/save_dialog.h"
 #include "form1_layout.h"  // generated from Form1.ui
 
 using decoding::win32::Narrow;
@@ -26,7 +28,9 @@ constexpr int kProgressWidth = 320, kProgressHeight = 96;
 constexpr int kProgressLabelId = 201, kProgressBarId = 202;
 
 // The key box's menu entries.
-enum KeyMenuCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kGuessKey, kAbout };
+enum KeyMenuCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kGuessKey, kDecodeTo, kAbout };
+// The note's distance from "Create File" and the window's edge, at 96 DPI.
+constexpr int kNoteGap = 6;
 // "About xordecode…" in the system menu: below SC_SIZE's range, low four bits clear.
 constexpr UINT kSystemMenuAbout = 0x0010;
 constexpr UINT_PTR kKeyBoxSubclassId = 1;
@@ -64,6 +68,11 @@ std::wstring AboutMenuText() {
   std::wstring text = Widen(form::kAboutMenuText);
   text.insert(1, L"&");
   return text;
+}
+
+// A menu entry with its shortcut beside it, as Windows menus show them.
+std::wstring MenuText(std::string_view text, std::string_view shortcut) {
+  return Widen(text) + L"\t" + Widen(shortcut);
 }
 
 std::wstring WindowText(HWND hwnd) {
@@ -205,6 +214,8 @@ bool Form1Window::Create(int showCommand) {
   if (!hwnd_) return false;
 
   CreateControls();
+  note_.Create(hwnd_, Control(form1_layout::kButton1Id), instance_);
+  note_.LayOut(font_, Scaled(kNoteGap));
   // On a monitor of another DPI than the system's, the window's own.
   if (const UINT dpi = DpiOf(hwnd_); dpi != dpi_) {
     const RECT at = WindowRect(hwnd_);
@@ -272,6 +283,7 @@ void Form1Window::LayOutControls() {
     }
     ::SetWindowPos(control, nullptr, Scaled(c.left), Scaled(c.top), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  note_.LayOut(font_, Scaled(kNoteGap));
   if (progress_) {
     for (HWND child = ::GetWindow(progress_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
       ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
@@ -306,16 +318,16 @@ void Form1Window::CreateControls() {
 }
 
 bool Form1Window::PreTranslate(MSG& msg) {
-  // Ctrl+O is "...", Ctrl+G "Guess key", anywhere in the window.
+  // Ctrl+O is "...", Ctrl+G "Guess key", Ctrl+Shift+S "Decode to…", anywhere in the window.
   if (msg.message == WM_KEYDOWN && hwnd_ && !progress_ && msg.hwnd && ::GetAncestor(msg.hwnd, GA_ROOT) == hwnd_ &&
-      (::GetKeyState(VK_CONTROL) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000) &&
-      !(::GetKeyState(VK_SHIFT) & 0x8000)) {
-    if (msg.wParam == 'O') {
-      form_.Click(&TForm1::Button2Click);
-      return true;
-    }
-    if (msg.wParam == 'G') {
-      form_.Click(&TForm1::GuessKeyClick);
+      (::GetKeyState(VK_CONTROL) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000)) {
+    const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    void (TForm1::*command)() = nullptr;
+    if (!shift && msg.wParam == 'O') command = &TForm1::Button2Click;
+    if (!shift && msg.wParam == 'G') command = &TForm1::GuessKeyClick;
+    if (shift && msg.wParam == 'S') command = &TForm1::DecodeToClick;
+    if (command) {
+      form_.Click(command);
       return true;
     }
   }
@@ -425,7 +437,13 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return 0;
       }
       break;
+    case WM_SIZE:
+      note_.LayOut(font_, Scaled(kNoteGap));
+      break;
     case WM_CTLCOLORSTATIC:
+      if (HBRUSH note = note_.Colours(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam))) {
+        return reinterpret_cast<LRESULT>(note);
+      }
       // The read-only path box stays white like an editable one, as in the form.
       if (reinterpret_cast<HWND>(lParam) == Control(form1_layout::kEdit2Id)) {
         ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOW));
@@ -514,7 +532,8 @@ void Form1Window::ShowKeyMenu(HWND edit, LPARAM where) {
   separator();
   item(kSelectAll, L"Select &All", ::GetWindowTextLengthW(edit) > 0);
   separator();
-  item(kGuessKey, L"&Guess key", TForm1::GuessKeyEnabled());
+  item(kGuessKey, MenuText(form::kGuessKeyMenuText, form::kGuessKeyShortcut).c_str(), TForm1::GuessKeyEnabled());
+  item(kDecodeTo, MenuText(form::kDecodeToMenuText, form::kDecodeToShortcut).c_str(), TForm1::DecodeToEnabled());
   separator();
   item(kAbout, AboutMenuText().c_str(), true);
 
@@ -536,6 +555,7 @@ void Form1Window::ShowKeyMenu(HWND edit, LPARAM where) {
     case kDelete: ::SendMessageW(edit, WM_CLEAR, 0, 0); break;
     case kSelectAll: ::SendMessageW(edit, EM_SETSEL, 0, -1); break;
     case kGuessKey: form_.Click(&TForm1::GuessKeyClick); break;
+    case kDecodeTo: form_.Click(&TForm1::DecodeToClick); break;
     case kAbout: form_.Click(&TForm1::AboutClick); break;
     default: break;  // dismissed
   }
@@ -551,9 +571,17 @@ std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& ini
   dialog.hwndOwner = hwnd_;
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = static_cast<DWORD>(file.size());
-  // No filter, title or initial folder; a typed name of a missing file is
-  // accepted; the current directory follows the choice. The hook only places
-  // the dialog.
+  // No filter or title; a typed name of a missing file is accepted; the
+  // current directory follows the choice. The hook only places the dialog.
+  // Before anything is chosen in this run it starts in the folder of the
+  // last run's choice, or in Documents: not in the program's folder, where a
+  // Start-menu entry starts it.
+  std::wstring startFolder;
+  if (initialName.empty()) {
+    startFolder = RememberedFolder();
+    if (startFolder.empty()) startFolder = UserDocumentsFolder();
+  }
+  if (!startFolder.empty()) dialog.lpstrInitialDir = startFolder.c_str();
   dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
   dialog.lpfnHook = &OpenDialogHook;
   dialog.lCustData = reinterpret_cast<LPARAM>(this);
@@ -612,8 +640,24 @@ UINT_PTR CALLBACK Form1Window::OpenDialogHook(HWND hook, UINT message, WPARAM, L
   return 0;
 }
 
+std::optional<std::string> Form1Window::ExecuteSaveDialog(const std::string& folder, const std::string& name) {
+  ++modalWindows_;
+  openDialogShown_ = true;  // the same rule for stray clicks as the open dialog's
+  const auto chosen = RunSaveDialog(hwnd_, Widen(form::kSaveDialogCaption), Widen(folder), Widen(name));
+  openDialogShown_ = false;
+  --modalWindows_;
+  if (!chosen) return std::nullopt;
+  return Narrow(*chosen);
+}
+
+std::string Form1Window::DocumentsFolder() { return Narrow(UserDocumentsFolder()); }
+
+void Form1Window::ShowNote(const std::string& text) { note_.Show(Widen(text)); }
+
 void Form1Window::SetCurrentFolder(const std::string& folder) {
-  ::SetCurrentDirectoryW(Widen(folder).c_str());
+  const std::wstring wide = Widen(folder);
+  ::SetCurrentDirectoryW(wide.c_str());
+  RememberFolder(wide);
 }
 
 void Form1Window::SetPathText(const std::string& text) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "ui/form/Unit1.h"
+#include "ui/win32/decode_note.h"
 
 class Form1Window final : public TFormView {
  public:
@@ -38,6 +39,9 @@ class Form1Window final : public TFormView {
 
   // TFormView
   std::optional<std::string> ExecuteOpenDialog(const std::string& initialName) override;
+  std::optional<std::string> ExecuteSaveDialog(const std::string& folder, const std::string& name) override;
+  std::string DocumentsFolder() override;
+  void ShowNote(const std::string& text) override;
   void SetCurrentFolder(const std::string& folder) override;
   void SetPathText(const std::string& text) override;
   std::string KeyText() override;
@@ -97,9 +101,11 @@ class Form1Window final : public TFormView {
   HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
   int modalWindows_ = 0;
   HHOOK messageHook_ = nullptr;
-  bool openDialogShown_ = false;  // the open-file dialog runs
+  bool openDialogShown_ = false;  // the open-file or the save dialog runs
   bool dropRelease_ = false;      // the last press was dropped; so is its release
   std::wstring longChoice_;       // a name past MAX_PATH confirmed in the dialog
+
+  DecodeNote note_;  // after a decode: what was written where
 
   HWND progress_ = nullptr;
   HWND progressBar_ = nullptr;
