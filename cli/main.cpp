@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -70,6 +71,13 @@ int FinishStandardOutput(int status) {
   return status == 0 ? kExitFailure : status;
 }
 
+// How to decode several files, in the platform's own shell.
+#ifdef _WIN32
+constexpr std::string_view kSeveralFilesLoop = "for %f in (*.bin) do xordecode-cli -o \"%f.out\" 5A \"%f\"";
+#else
+constexpr std::string_view kSeveralFilesLoop = "for f in *.bin; do xordecode-cli -o \"$f.out\" KEY \"$f\"; done";
+#endif
+
 // Both forms first, KEY and SOURCE required; no parser's type tags.
 constexpr const char* kHelp =
     "Usage: xordecode-cli [-o OUTPUT] KEY SOURCE\n"
@@ -98,16 +106,23 @@ std::string DecimalCount(std::string& text) {
 }
 
 // A progress line on stderr, only when it is a terminal and the work has
-// lasted long enough for the user to wonder.
+// lasted long enough for the user to wonder. Where the terminal does not
+// take "erase to the end of the line" (older Windows consoles would show it
+// as "←[K"), blanks overwrite what was there.
 class ProgressLine {
  public:
-  ProgressLine() : enabled_(decoding::platform::StandardErrorIsTerminal()), start_(Clock::now()) {}
+  ProgressLine()
+      : enabled_(decoding::platform::StandardErrorIsTerminal()),
+        erases_(enabled_ && decoding::platform::StandardErrorErasesLines()),
+        start_(Clock::now()) {}
   ~ProgressLine() { Clear(); }
 
   // Removes the line so that other output starts on a clean one.
   void Clear() {
-    if (shown_) std::fputs("\r\033[K", stderr);
+    if (shown_) Show({});
+    if (!erases_ && shownLength_ > 0) std::fputs("\r", stderr);
     shown_ = false;
+    shownLength_ = 0;
   }
 
   bool operator()(std::uint64_t done, std::uint64_t total) {
@@ -117,18 +132,33 @@ class ProgressLine {
     last_ = now;
     shown_ = true;
     constexpr double kMiB = 1024.0 * 1024.0;
+    char line[96];
     if (total > 0)
-      std::fprintf(stderr, "\r\033[K%3d%%  %.0f of %.0f MiB", static_cast<int>(done * 100 / total),
-                   static_cast<double>(done) / kMiB, static_cast<double>(total) / kMiB);
+      std::snprintf(line, sizeof line, "%3d%%  %.0f of %.0f MiB", static_cast<int>(done * 100 / total),
+                    static_cast<double>(done) / kMiB, static_cast<double>(total) / kMiB);
     else
-      std::fprintf(stderr, "\r\033[K%.0f MiB", static_cast<double>(done) / kMiB);
+      std::snprintf(line, sizeof line, "%.0f MiB", static_cast<double>(done) / kMiB);
+    Show(line);
     return true;
   }
 
  private:
+  // Puts text in place of the line shown so far.
+  void Show(const std::string& text) {
+    if (erases_) {
+      std::fprintf(stderr, "\r\033[K%s", text.c_str());
+      return;
+    }
+    const std::size_t blanks = shownLength_ > text.size() ? shownLength_ - text.size() : 0;
+    std::fprintf(stderr, "\r%s%s", text.c_str(), std::string(blanks, ' ').c_str());
+    shownLength_ = text.size() + blanks;
+  }
+
   using Clock = std::chrono::steady_clock;
   bool enabled_;
+  bool erases_;
   bool shown_ = false;
+  std::size_t shownLength_ = 0;  // characters on the line, where blanks erase it
   Clock::time_point start_;
   Clock::time_point last_{};
 };
@@ -280,7 +310,7 @@ int main(int argc, char** argv) {
   if (sources.size() > 1)
     return UsageError(std::to_string(sources.size()) +
                       " SOURCE files given: one run decodes one file, as the outputs would overwrite one another\n"
-                      "for several files use a loop, e.g. for f in *.bin; do xordecode-cli -o \"$f.out\" KEY \"$f\"; done");
+                      "for several files use a loop, e.g. " + std::string(kSeveralFilesLoop));
   const std::string& source = sources.front();
   // "xordecode-cli plain.txt 5A" would otherwise look for a file named 5A.
   if (!IsKeyText(key) && IsKeyText(source)) return UsageError("the key comes first: xordecode-cli KEY SOURCE");

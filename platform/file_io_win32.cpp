@@ -359,8 +359,18 @@ InputFile InputFile::Open(const std::string& path, std::error_code& ec, bool str
                                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));
     return static_cast<bool>(file.file_);
   };
+  // A folder cannot be opened as a file: the system answers "Access is
+  // denied", which sends the user looking at permissions; say what it is.
+  const auto isFolder = [&] {
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  };
   if (!RetryWhileBusy(open, SharingViolation, error, kSourceBusyWaitMs)) {
-    ec = SharingViolation(error) ? std::error_code(FileErrc::kDecodingElsewhere) : ErrorCode(error);
+    constexpr DWORD kDirectoryNotSupported = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED, not in every SDK
+    if (error == ERROR_ACCESS_DENIED && isFolder())
+      ec = ErrorCode(kDirectoryNotSupported);
+    else
+      ec = SharingViolation(error) ? std::error_code(FileErrc::kDecodingElsewhere) : ErrorCode(error);
     return {};
   }
   const HANDLE handle = file.file_.Get();

@@ -34,11 +34,17 @@ int EndAsStopped();
 // True when standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
 
+// Readies standard error's terminal for "erase to the end of the line"
+// (ESC [ K): true where it takes it; on Windows where the console has
+// virtual-terminal processing and it could be switched on (not Windows 7
+// or 8.1, nor a classic console).
+bool StandardErrorErasesLines();
+
 // The command-line arguments after the program's name, as UTF-8 whatever the
 // platform's own encoding of them. On Windows, where the shell leaves it to
 // the program, an unquoted argument with * or ? is expanded to the names it
-// matches (kept as it is when none does), and "/?" asks for the help
-// ("--help").
+// matches (kept as it is when none does), and "/?", "/h" and "-?" ask for
+// the help ("--help").
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // Makes text written to std::cout and std::cerr (UTF-8) show correctly on a

@@ -76,6 +76,8 @@ int EndAsStopped() {
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+bool StandardErrorErasesLines() { return true; }
+
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   // The bytes as given: file names on POSIX are bytes, shown as UTF-8.
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -91,6 +91,20 @@ int EndAsStopped() {
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
+bool StandardErrorErasesLines() {
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+  constexpr DWORD ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x0004;
+#endif
+  const HANDLE console = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (console == nullptr || console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &mode)) return false;
+  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+  // Refused where the console does not know the mode; asked back, as a
+  // console may also take it and not keep it.
+  if (!::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+  return ::GetConsoleMode(console, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 namespace {
 
 // Which arguments of the wide command line had a quote in them, by the rules
@@ -169,7 +183,7 @@ std::vector<std::string> Utf8Arguments(int, char**) {
   std::vector<std::string> args;
   for (int i = 1; i < count; ++i) {
     const std::wstring arg = wide[i];
-    if (arg == L"/?") {
+    if (arg == L"/?" || arg == L"/h" || arg == L"/H" || arg == L"-?") {
       args.push_back("--help");
       continue;
     }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Windows build of xordecode-cli as a Windows console user meets it, under
-# Wine: "/?" shows the help, unquoted wildcards in SOURCE are expanded by the
-# program (cmd.exe leaves that to it), quoted ones are not, and text reaches a
-# console whole whatever its code page, as UTF-8 bytes when redirected.
+# Wine: "/?", "-?" and "/h" show the help, unquoted wildcards in SOURCE are
+# expanded by the program (cmd.exe leaves that to it), quoted ones are not,
+# the hint for several files is a loop cmd runs, and text reaches a console
+# whole whatever its code page, as UTF-8 bytes when redirected.
 # Usage: windows_console.sh WINDOWS_CLI_EXE
 set -uo pipefail
 exe=$1
@@ -17,8 +18,10 @@ printf 'abc' >one.bin
 printf 'abd' >two.bin
 printf 'x' >note.txt
 
-"$WINE" cli.exe '/?' >help.txt 2>&1; status=$?
-check "/? shows the help" eval 'test "$status" -eq 0 && head -1 help.txt | tr -d "\r" | grep -qx "Usage: xordecode-cli \[-o OUTPUT\] KEY SOURCE"'
+for option in '/?' '-?' '/h'; do
+  "$WINE" cli.exe "$option" >help.txt 2>&1; status=$?
+  check "$option shows the help" eval 'test "$status" -eq 0 && head -1 help.txt | tr -d "\r" | grep -qx "Usage: xordecode-cli \[-o OUTPUT\] KEY SOURCE"'
+done
 
 # Through cmd.exe, which passes wildcards and quotes on as typed.
 cat >run.bat <<'BAT'
@@ -32,6 +35,7 @@ BAT
 for f in *.out *.err *.rc; do sed -i 's/\r$//; s/ *$//' "$f"; done
 check "an unquoted wildcard gives each file" eval 'grep -qx "one.bin:" guess.out && grep -qx "two.bin:" guess.out'
 check "several files from a wildcard are refused" eval 'test "$(cat several.rc)" = rc=2 && grep -q "^xordecode-cli: 2 SOURCE files given" several.err'
+check "the hint shows a loop cmd runs" grep -qF 'for %f in (*.bin) do xordecode-cli -o "%f.out" 5A "%f"' several.err
 check "no decode.bin from the refused command" test ! -e decode.bin
 check "a quoted wildcard is a name" grep -q '^xordecode-cli: CreateFile error: .*\*\.bin$' quoted.err
 check "a wildcard matching one file decodes it" eval 'test "$(od -An -tx1 single.out | tr -d " ")" = 22'
