@@ -34,10 +34,8 @@ int EndAsStopped();
 // True when standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
 
-// Readies standard error's terminal for "erase to the end of the line"
-// (ESC [ K): true where it takes it; on Windows where the console has
-// virtual-terminal processing and it could be switched on (not Windows 7
-// or 8.1, nor a classic console).
+// True when standard error's terminal takes "erase to the end of the line"
+// (ESC [ K); false on Windows, whose consoles are cleared with blanks.
 bool StandardErrorErasesLines();
 
 // The command-line arguments after the program's name, as UTF-8 whatever the

@@ -91,19 +91,10 @@ int EndAsStopped() {
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
-bool StandardErrorErasesLines() {
-#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
-  constexpr DWORD ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x0004;
-#endif
-  const HANDLE console = ::GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  if (console == nullptr || console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &mode)) return false;
-  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
-  // Refused where the console does not know the mode; asked back, as a
-  // console may also take it and not keep it.
-  if (!::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
-  return ::GetConsoleMode(console, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
+// Blanks on every Windows console: a console may take the virtual-terminal
+// mode and still print the escape as it is (Wine's does), and Windows 7 and
+// 8.1 have no such mode.
+bool StandardErrorErasesLines() { return false; }
 
 namespace {
 

@@ -48,4 +48,15 @@ check "a console shows the Cyrillic name" eval 'printf "%s" "$shown" | grep -q "
 "$WINE" cli.exe 5A "$name" 2>redirected.err
 check "redirected text is UTF-8" eval 'tr -d "\r" <redirected.err | grep -q "^xordecode-cli: CreateFile error: .*Нет_файла\.bin$"'
 
+# The progress line of a decode that lasts (standard input stalls for 2 s)
+# on a console: shown and cleared without an escape sequence of its own,
+# which a console without virtual-terminal processing prints as "←[K".
+head -c 3000000 /dev/zero >stalled.bin
+timeout 60 script -qc "(head -c 2000000 stalled.bin; sleep 2; tail -c 1000000 stalled.bin) | \"$WINE\" cli.exe -o stalled.out 5A -" /dev/null >progress.screen 2>&1
+# Wine's own drawing (cursor moves and erases) taken away, what is left is ours.
+sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' progress.screen >progress.text
+check "the progress line shows on a console" grep -q "MiB" progress.text
+check "it is cleared without an escape of its own" eval '! grep -q "\[K\|$(printf "\x1b")" progress.text'
+check "the stalled decode completes" eval 'test "$(stat -c %s stalled.out)" = 3000000'
+
 checks_summary windows-console
