@@ -28,6 +28,8 @@ TITLE = "Дюнорет v2.0"
 APP_TITLE = "Xordecode"  # the error display's caption: the executable's name
 ERROR_TITLE = "Ошибка"
 DIALOG_TITLE = "Open"
+SAVE_TITLE = "Decode to"
+QUESTION = "Save the decoded file somewhere else?"
 SCREEN = (1024, 768)
 KEY = 0x5A  # the default key text
 
@@ -51,6 +53,9 @@ def read_layout(path):
 # Client coordinates of the controls, from the form.
 CLIENT_SIZE, _CENTRES = read_layout(os.environ["XORDECODE_FORM1_LAYOUT"])
 CREATE_FILE = _CENTRES["Button1"]
+# Inside the note's padding, right of "Create File" (75 wide at 8, 56; the
+# note starts 6 beyond it): its background, not its text.
+NOTE_PADDING = (8 + 75 + 6 + 2, CREATE_FILE[1])
 CHOOSE = _CENTRES["Button2"]
 KEY_BOX = _CENTRES["Edit1"]
 
@@ -825,13 +830,109 @@ def dialog_remembers_its_folder_across_runs(p):
         shutil.rmtree(remembered, ignore_errors=True)  # the next run finds the folder gone
 
 
+def pixel(p, where):
+    """The colour at client coordinates of the main window, as the screen shows it."""
+    x, y = geometry(p.win)[:2]
+    out = run("import", "-window", "root", "-crop", f"1x1+{x + where[0]}+{y + where[1]}", "-depth", "8", "txt:-")
+    return re.search(r"#[0-9A-Fa-f]{6}", out)[0]
+
+
+def screenshot(p, name):
+    """A picture of the screen beside the scenario's folder, to be looked at."""
+    run("import", "-window", "root", os.path.join(os.path.dirname(p.folder), name), check=False)
+
+
+def note_after_a_decode(p):
+    """After a decode a note appears beside "Create File" by itself, keeps
+    the focus where it was, and goes after a few seconds."""
+    data = sample(3000, 9)
+    source = os.path.join(p.folder, "dump.bin")
+    write(source, data)
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+    background = pixel(p, NOTE_PADDING)
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(p.folder, "decode.bin"), xor(data, KEY))
+    poll("the note", lambda: pixel(p, NOTE_PADDING) != background)
+    screenshot(p, "xvfb-note.png")
+    if p.focused() != p.win:
+        raise Failure("the note took the focus")
+    p.keys("Tab")  # the focus is on Create File, where the click left it: Tab goes on to the path box
+    started = time.monotonic()
+    poll("the note to go", lambda: pixel(p, NOTE_PADDING) == background, timeout=12)
+    if time.monotonic() - started < 3:
+        raise Failure("the note went too soon to be read")
+
+
+def save_elsewhere_after_a_failed_output(p):
+    """An output that cannot be made (a folder holds its name): the error box,
+    then the question; Yes opens the save dialog, and the decode goes where it
+    says. The next "Create File" is beside the source again."""
+    data = sample(4000, 5)
+    source = os.path.join(p.folder, "dump.bin")
+    write(source, data)
+    os.mkdir(os.path.join(p.folder, "decode.bin"))
+    elsewhere = os.path.join(p.folder, "elsewhere")
+    os.mkdir(elsewhere)
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+    p.click(CREATE_FILE)
+    error = poll("the error box", lambda: windows(ERROR_TITLE, p.proc.pid))[0]
+    check_over_window(p, error)
+    p.keys("Return")
+    question = poll("the question", lambda: windows(APP_TITLE, p.proc.pid))[0]
+    check_over_window(p, question)
+    screenshot(p, "xvfb-save-elsewhere.png")
+    p.keys("Return")  # Yes
+    poll("the save dialog", lambda: windows(SAVE_TITLE, p.proc.pid))
+    p.keys("ctrl+a")
+    p.type(os.path.join(elsewhere, "rescued.bin"))
+    p.keys("Return")
+    poll("the save dialog to close", lambda: not windows(SAVE_TITLE, p.proc.pid))
+    wait_file(os.path.join(elsewhere, "rescued.bin"), xor(data, KEY))
+    os.rmdir(os.path.join(p.folder, "decode.bin"))
+    p.click(CREATE_FILE)
+    wait_file(os.path.join(p.folder, "decode.bin"), xor(data, KEY))
+
+
+def decode_to_from_the_key_menu(p):
+    """"Decode to…" in the key box's menu (its access key E) asks where to
+    write and writes there; Escape in its dialog writes nothing."""
+    data = sample(2000, 7)
+    source = os.path.join(p.folder, "dump.bin")
+    write(source, data)
+    target = os.path.join(p.folder, "chosen.out")
+    p.click(CHOOSE)
+    p.choose_by_typing(source)
+    for answer in ("Escape", target):
+        p.click(KEY_BOX)
+        before = set(process_windows(p.proc.pid))
+        p.keys("shift+F10")
+        poll("the key box's menu", lambda: set(process_windows(p.proc.pid)) - before)
+        p.keys("e")
+        poll("the save dialog", lambda: windows(SAVE_TITLE, p.proc.pid))
+        if answer == "Escape":
+            p.keys("Escape")
+        else:
+            p.keys("ctrl+a")
+            p.type(answer)
+            p.keys("Return")
+        poll("the save dialog to close", lambda: not windows(SAVE_TITLE, p.proc.pid))
+        if answer == "Escape":
+            p.sync()
+            if sorted(os.listdir(p.folder)) != ["dump.bin"]:
+                raise Failure(f"a cancelled Decode to… wrote {os.listdir(p.folder)}")
+    wait_file(target, xor(data, KEY))
+
+
 SCENARIOS = [start_up, typed_path_then_one_click, stray_clicks_choose_nothing,
              stray_clicks_where_dialog_must_cover_window, inside_screen_at_high_scale, enter_presses_focused_button,
              invalid_key_shows_one_box, deleted_source_shows_one_error, cancel_keeps_choice,
              close_while_progress_shown, close_before_progress_shown, close_exits_zero,
              double_click_on_create_file_decodes_once, key_menu_from_the_keyboard_and_guess_question,
              typed_folder_path_leaves_no_popup, file_on_the_command_line, shortcuts_choose_and_guess,
-             about_from_the_key_menu, dialog_remembers_its_folder_across_runs]
+             about_from_the_key_menu, dialog_remembers_its_folder_across_runs, note_after_a_decode,
+             save_elsewhere_after_a_failed_output, decode_to_from_the_key_menu]
 
 
 ENV_FOR = {"inside_screen_at_high_scale": {"QT_SCALE_FACTOR": "2"}}
