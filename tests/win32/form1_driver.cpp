@@ -124,22 +124,21 @@ HWND FileNameBox(HWND dialog) {
   return ::GetDlgItem(dialog, 0x480);  // edt1
 }
 
+// Keeps the first visible edit control that takes typing (EnumChildWindows).
+BOOL CALLBACK TakeTypingEdit(HWND child, LPARAM param) {
+  if (ClassOf(child) != L"Edit" || !::IsWindowVisible(child) || (::GetWindowLongPtrW(child, GWL_STYLE) & ES_READONLY))
+    return TRUE;
+  *reinterpret_cast<HWND*>(param) = child;
+  return FALSE;
+}
+
 // The name box of a save dialog, the system's modern one or the common one:
 // its first edit control that takes typing.
 HWND SaveNameBox(HWND dialog) {
   if (ClassOf(dialog) != L"#32770") return nullptr;
   if (HWND box = FileNameBox(dialog)) return box;
   HWND found = nullptr;
-  ::EnumChildWindows(
-      dialog,
-      [](HWND child, LPARAM param) -> BOOL {
-        if (ClassOf(child) != L"Edit" || !::IsWindowVisible(child) ||
-            (::GetWindowLongPtrW(child, GWL_STYLE) & ES_READONLY))
-          return TRUE;
-        *reinterpret_cast<HWND*>(param) = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  ::EnumChildWindows(dialog, &TakeTypingEdit, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
@@ -848,10 +847,6 @@ void CheckWhereOutputGoes(const std::wstring& exe, const std::wstring& work) {
 
   // A folder as the source says what it is, not "Access is denied".
   Check(app.WaitActive(), "the window is active before the folder check");
-  {
-    const Drop drop(app.Process(), app.Main(), {});
-    (void)drop;
-  }
   ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
   Check(app.WaitExit() == 0, "closed after the output checks");
   App folderApp;

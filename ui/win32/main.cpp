@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <string>
@@ -68,6 +69,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
       });
   if (request.action != form::StartAction::kOpenWindow)
     return AnswerInABox(request, arguments.empty() ? std::string("xordecode.exe") : arguments.front());
+  // The system's modern dialogs are COM objects of this thread, and leave
+  // threads of their own behind: one apartment for the life of the window,
+  // not one per dialog, whose end would unload them under those threads.
+  const struct ComApartment {
+    HRESULT result = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ~ComApartment() {
+      if (SUCCEEDED(result)) ::CoUninitialize();
+    }
+  } com;
   Form1Window Form1(instance);
   if (!Form1.Create(showCommand)) return 1;
   if (!request.file.empty()) Form1.Form().OpenFile(request.file);
