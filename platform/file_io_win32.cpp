@@ -167,6 +167,11 @@ bool IsDevicePath(const std::wstring& full) {
 
 std::error_code ErrorCode(DWORD error) { return {static_cast<int>(error), std::system_category()}; }
 
+// What the system answers for a folder where a file was meant; not in every
+// SDK's headers, nor in every system's message table (Wine's has no text).
+constexpr DWORD kDirectoryNotSupported = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+constexpr std::string_view kDirectoryNotSupportedText = "An operation is not supported on a directory";
+
 // CreateFileW's answer as a handle to own: its failure mark becomes kNoHandle.
 NativeHandle OpenedOrNone(HANDLE handle) { return handle == INVALID_HANDLE_VALUE ? kNoHandle : handle; }
 
@@ -217,10 +222,8 @@ void CheckReplaceable(const std::string& path, bool regularOnly, std::error_code
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    // Let the system word the refusal to write over a folder.
-    const UniqueHandle folder(OpenedOrNone(
-        ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    ec = folder ? std::make_error_code(std::errc::is_a_directory) : LastError();
+    // Said as what it is, as for a folder as the source, not "Access is denied".
+    ec = ErrorCode(kDirectoryNotSupported);
     return;
   }
   if (regularOnly) {
@@ -289,7 +292,11 @@ std::string SystemErrorText(const std::error_code& ec) {
   wchar_t buffer[256];
   DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              static_cast<DWORD>(ec.value()), 0, buffer, 256, nullptr);
-  return TrimSystemText(Narrow(std::wstring_view(buffer, n)));
+  std::string text = TrimSystemText(Narrow(std::wstring_view(buffer, n)));
+  if (!text.empty()) return text;
+  // A code the system has no text for is still said, never left blank.
+  if (static_cast<DWORD>(ec.value()) == kDirectoryNotSupported) return std::string(kDirectoryNotSupportedText);
+  return "System error " + std::to_string(ec.value());
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -366,7 +373,6 @@ InputFile InputFile::Open(const std::string& path, std::error_code& ec, bool str
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   };
   if (!RetryWhileBusy(open, SharingViolation, error, kSourceBusyWaitMs)) {
-    constexpr DWORD kDirectoryNotSupported = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED, not in every SDK
     if (error == ERROR_ACCESS_DENIED && isFolder())
       ec = ErrorCode(kDirectoryNotSupported);
     else

@@ -299,7 +299,7 @@ struct SystemError {
 };
 constexpr SystemError kNotFound{ENOENT, 2};          // ERROR_FILE_NOT_FOUND
 constexpr SystemError kAccessDenied{EACCES, 5};      // ERROR_ACCESS_DENIED
-constexpr SystemError kFolderAsAFile{EISDIR, 5};     // Windows: access denied
+constexpr SystemError kFolderAsAFile{EISDIR, 336};   // ERROR_DIRECTORY_NOT_SUPPORTED
 
 // The message for step failing with error, worded as this system words it.
 std::string SystemFailure(const std::string& step, SystemError error) {
@@ -309,6 +309,15 @@ std::string SystemFailure(const std::string& step, SystemError error) {
   const std::error_code ec(error.posix, std::system_category());
 #endif
   return step + ": " + decoding::fileio::SystemErrorText(ec);
+}
+
+// A folder where a file is meant, as the source or at the output's name, is
+// said to be one in words, on every system (Wine has no text of its own for
+// the Windows code), and an unknown code is never said as nothing.
+TEST(SystemErrorTextTest, AFolderIsSaidToBeOneAndNoCodeIsSaidAsNothing) {
+  const std::string message = SystemFailure("CreateFile error", kFolderAsAFile);
+  EXPECT_NE(message.find("directory"), std::string::npos) << message;
+  EXPECT_FALSE(decoding::fileio::SystemErrorText(std::error_code(0x3FFFFFF, std::system_category())).empty());
 }
 
 TEST_P(DecodeFileFailureTest, ReportsTheFailureAndKeepsTheOldOutput) {

@@ -854,8 +854,11 @@ void CheckWhereOutputGoes(const std::wstring& exe, const std::wstring& work) {
   Click(folderApp.Control(form1_layout::kButton1Id));
   box = folderApp.WaitForMessageBox();
   const std::wstring folderError = box ? MessageBoxText(box) : L"(no box)";
-  Check(folderError == L"CreateFile error: " + SystemText(336 /* ERROR_DIRECTORY_NOT_SUPPORTED */) + L"\n" + src,
-        "a folder as the source is said to be one", folderError);
+  // In the system's words where it has them (Wine has none for this code).
+  std::wstring directory = SystemText(336 /* ERROR_DIRECTORY_NOT_SUPPORTED */);
+  if (directory.empty()) directory = L"An operation is not supported on a directory";
+  Check(folderError == L"CreateFile error: " + directory + L"\n" + src, "a folder as the source is said to be one",
+        folderError);
   if (box) folderApp.CloseMessageBox(box);
   ::PostMessageW(folderApp.Main(), WM_CLOSE, 0, 0);
   Check(folderApp.WaitExit() == 0, "closed after the folder check");

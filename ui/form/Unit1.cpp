@@ -74,7 +74,10 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::DecodeToClick() {
-  if (!DecodeToEnabled()) return;
+  if (SourceFileName.empty()) {
+    if (!ChooseSourceFile()) return;
+    view_.SetPathText(SourceFileName);
+  }
   const std::string keyText = view_.KeyText();
   // A key that is no key is said before the user picks a place for nothing.
   decoding::ParseKeyText(keyText);

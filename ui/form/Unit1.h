@@ -90,9 +90,10 @@ class TForm1 {
   // give nothing to go by, and a file that cannot be read gets the error box;
   // both keep the key.
   void GuessKeyClick();
-  // "Decode to…" in the key box's menu: once a file is chosen and the key is
-  // valid (else ConversionError, before any dialog), asks where to write and
-  // decodes there, starting in the documents folder with the decode… name.
+  // "Decode to…" in the key box's menu: while nothing is chosen, runs the
+  // open dialog first, as "Create File" does; then, the key being valid (else
+  // ConversionError, before the save dialog), asks where to write, starting
+  // in the documents folder with the decode… name, and decodes there.
   void DecodeToClick();
   // "About xordecode…": a box with the version, copyright and licence.
   void AboutClick();
@@ -110,8 +111,6 @@ class TForm1 {
 
   // Whether "Guess key" can be chosen: once a file is chosen.
   static bool GuessKeyEnabled() { return !SourceFileName.empty(); }
-  // Whether "Decode to…" can be chosen: once a file is chosen.
-  static bool DecodeToEnabled() { return !SourceFileName.empty(); }
 
   // Where a mouse press lands.
   enum class PressTarget { kCreateFile, kOpenDialog, kElsewhere };

@@ -106,6 +106,39 @@ std::string WroteNoteText(std::string_view fileName, std::uint64_t bytes, std::s
   return "Wrote " + std::string(fileName) + " (" + SizeText(bytes) + ") in " + std::string(folder);
 }
 
+std::string FittedNoteText(std::string_view text, const Fits& fits) {
+  if (fits(text)) return std::string(text);
+  static constexpr std::string_view kEllipsis = "\u2026";
+  auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  // The largest n in [0, limit) for which fits(make(n)), given that make(0)
+  // fits and make(limit) does not (the shorter, the likelier it fits).
+  auto largest = [&](std::size_t limit, const std::function<std::string(std::size_t)>& make) {
+    std::size_t good = 0, bad = limit;
+    while (bad - good > 1) {
+      const std::size_t mid = good + (bad - good) / 2;
+      (fits(make(mid)) ? good : bad) = mid;
+    }
+    return make(good);
+  };
+  const std::size_t in = text.rfind(" in ");
+  if (in != std::string_view::npos) {
+    const std::string_view head = text.substr(0, in + 4), folder = text.substr(in + 4);
+    // head, "…" and the last `keep` bytes of folder, from a character's start.
+    auto folderEnd = [&](std::size_t keep) {
+      std::size_t start = folder.size() - keep;
+      while (start < folder.size() && isContinuation(folder[start])) ++start;
+      return std::string(head) + std::string(kEllipsis) + std::string(folder.substr(start));
+    };
+    if (fits(folderEnd(0))) return largest(folder.size(), folderEnd);
+  }
+  // The first `keep` bytes of text, to a character's end, and "…".
+  auto textStart = [&](std::size_t keep) {
+    while (keep > 0 && keep < text.size() && isContinuation(text[keep])) --keep;
+    return std::string(text.substr(0, keep)) + std::string(kEllipsis);
+  };
+  return largest(text.size(), textStart);
+}
+
 std::string AboutText() {
   return std::string("xordecode ") + XORDECODE_VERSION + "\nDecodes a file by XOR with a one-byte key.\n\n" +
          XORDECODE_COPYRIGHT + "\nLicence: " + XORDECODE_LICENSE;

@@ -69,6 +69,15 @@ std::string SizeText(std::uint64_t bytes);
 // The note shown after a decode: "Wrote decode.bin (128 KiB) in /home/me/dumps".
 std::string WroteNoteText(std::string_view fileName, std::uint64_t bytes, std::string_view folder);
 
+// Whether text fits where it is to be shown, as the front end measures it.
+using Fits = std::function<bool(std::string_view text)>;
+
+// The note's text as it is to be shown where fits says: whole when it fits;
+// else the folder after its last " in " is shortened from its start to
+// "…" + its end, so that the file's name and size stay; else the text is
+// cut at its end with "…". Never splits a UTF-8 character.
+std::string FittedNoteText(std::string_view text, const Fits& fits);
+
 // How long the note after a decode stays, in milliseconds.
 inline constexpr int kNoteShownMs = 6000;
 

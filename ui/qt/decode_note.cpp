@@ -2,6 +2,8 @@
 #include "ui/qt/decode_note.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include <QAccessible>
 #include <QAccessibleEvent>
@@ -55,6 +57,10 @@ void DecodeNote::Place() {
   const int left = beside.right() + 1 + kGap;
   const int width = std::max(0, window->width() - left - kGap);
   setGeometry(left, beside.top(), width, beside.height());
-  const int room = width - 2 * kPadding;
-  setText(fontMetrics().elidedText(text_, Qt::ElideMiddle, std::max(0, room)));
+  const int room = std::max(0, width - 2 * kPadding);
+  const QFontMetrics metrics = fontMetrics();
+  const std::string fitted = form::FittedNoteText(text_.toStdString(), [&](std::string_view text) {
+    return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) <= room;
+  });
+  setText(QString::fromStdString(fitted));
 }

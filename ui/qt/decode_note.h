@@ -14,8 +14,8 @@ class DecodeNote : public QLabel {
   // A hidden note over window, beside anchor (a child of window).
   DecodeNote(QWidget* window, QWidget* anchor);
 
-  // Shows text (elided in the middle where the room is short; the whole text
-  // is its tooltip and accessible name) for form::kNoteShownMs; an empty text
+  // Shows text (its folder shortened where the room is short; the whole
+  // text is its tooltip and accessible name) for form::kNoteShownMs; an empty text
   // hides it.
   void Show(const QString& text);
 

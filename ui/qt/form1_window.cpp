@@ -130,7 +130,7 @@ void Form1Window::ShowKeyMenu(const QPoint& pos) {
   };
   addCommand(form::kGuessKeyMenuText, form::kGuessKeyShortcut, "GuessKey", TForm1::GuessKeyEnabled(),
              &TForm1::GuessKeyClick);
-  addCommand(form::kDecodeToMenuText, form::kDecodeToShortcut, "DecodeTo", TForm1::DecodeToEnabled(),
+  addCommand(form::kDecodeToMenuText, form::kDecodeToShortcut, "DecodeTo", true,
              &TForm1::DecodeToClick);
   menu->addSeparator();
   QAction* about = menu->addAction(QString::fromUtf8(form::kAboutMenuText.data(), form::kAboutMenuText.size()));

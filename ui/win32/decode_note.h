@@ -18,16 +18,22 @@ class DecodeNote {
   // Control id of the note among the window's children.
   static constexpr int kId = 110;
 
+  DecodeNote() = default;
+  DecodeNote(const DecodeNote&) = delete;
+  DecodeNote& operator=(const DecodeNote&) = delete;
+  ~DecodeNote();
+
   // Creates the hidden note in window, beside the child anchor.
   void Create(HWND window, HWND anchor, HINSTANCE instance);
-  // Shows text (shortened in the middle where the room is short; the whole
-  // text stays its accessible name) for form::kNoteShownMs; empty hides it.
-  void Show(const std::wstring& text);
-  // Takes font and a new place after the window's layout changed.
-  void LayOut(HFONT font, int gap);
-  // Colours for WM_CTLCOLORSTATIC of control: the system's tooltip colours
-  // for the note (nullptr for any other control).
-  HBRUSH Colours(HWND control, HDC dc) const;
+  // Shows text (UTF-8; its folder shortened where the room is short, the
+  // whole text staying its accessible name) for form::kNoteShownMs; empty
+  // hides it.
+  void Show(const std::string& text);
+  // Takes its place and font at the window's dpi after its layout changed.
+  void LayOut(UINT dpi);
+  // Draws the note for WM_DRAWITEM, in the system's tooltip colours; false
+  // for another control's item.
+  bool Draw(const DRAWITEMSTRUCT& item) const;
   HWND Handle() const { return note_; }
 
  private:
@@ -36,5 +42,7 @@ class DecodeNote {
   HWND window_ = nullptr;
   HWND anchor_ = nullptr;
   HWND note_ = nullptr;
-  int gap_ = 6;
+  HFONT font_ = nullptr;  // the system's tooltip font at the window's DPI; owned
+  std::string text_;
+  UINT dpi_ = 96;
 };

@@ -29,8 +29,7 @@ constexpr int kProgressLabelId = 201, kProgressBarId = 202;
 
 // The key box's menu entries.
 enum KeyMenuCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kGuessKey, kDecodeTo, kAbout };
-// The note's distance from "Create File" and the window's edge, at 96 DPI.
-constexpr int kNoteGap = 6;
+
 // "About xordecode…" in the system menu: below SC_SIZE's range, low four bits clear.
 constexpr UINT kSystemMenuAbout = 0x0010;
 constexpr UINT_PTR kKeyBoxSubclassId = 1;
@@ -215,7 +214,7 @@ bool Form1Window::Create(int showCommand) {
 
   CreateControls();
   note_.Create(hwnd_, Control(form1_layout::kButton1Id), instance_);
-  note_.LayOut(font_, Scaled(kNoteGap));
+  note_.LayOut(dpi_);
   // On a monitor of another DPI than the system's, the window's own.
   if (const UINT dpi = DpiOf(hwnd_); dpi != dpi_) {
     const RECT at = WindowRect(hwnd_);
@@ -283,7 +282,7 @@ void Form1Window::LayOutControls() {
     }
     ::SetWindowPos(control, nullptr, Scaled(c.left), Scaled(c.top), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  note_.LayOut(font_, Scaled(kNoteGap));
+  note_.LayOut(dpi_);
   if (progress_) {
     for (HWND child = ::GetWindow(progress_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
       ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
@@ -438,12 +437,12 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case WM_SIZE:
-      note_.LayOut(font_, Scaled(kNoteGap));
+      note_.LayOut(dpi_);
+      break;
+    case WM_DRAWITEM:
+      if (note_.Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
       break;
     case WM_CTLCOLORSTATIC:
-      if (HBRUSH note = note_.Colours(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam))) {
-        return reinterpret_cast<LRESULT>(note);
-      }
       // The read-only path box stays white like an editable one, as in the form.
       if (reinterpret_cast<HWND>(lParam) == Control(form1_layout::kEdit2Id)) {
         ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOW));
@@ -533,7 +532,7 @@ void Form1Window::ShowKeyMenu(HWND edit, LPARAM where) {
   item(kSelectAll, L"Select &All", ::GetWindowTextLengthW(edit) > 0);
   separator();
   item(kGuessKey, MenuText(form::kGuessKeyMenuText, form::kGuessKeyShortcut).c_str(), TForm1::GuessKeyEnabled());
-  item(kDecodeTo, MenuText(form::kDecodeToMenuText, form::kDecodeToShortcut).c_str(), TForm1::DecodeToEnabled());
+  item(kDecodeTo, MenuText(form::kDecodeToMenuText, form::kDecodeToShortcut).c_str(), true);
   separator();
   item(kAbout, AboutMenuText().c_str(), true);
 
@@ -652,7 +651,7 @@ std::optional<std::string> Form1Window::ExecuteSaveDialog(const std::string& fol
 
 std::string Form1Window::DocumentsFolder() { return Narrow(UserDocumentsFolder()); }
 
-void Form1Window::ShowNote(const std::string& text) { note_.Show(Widen(text)); }
+void Form1Window::ShowNote(const std::string& text) { note_.Show(text); }
 
 void Form1Window::SetCurrentFolder(const std::string& folder) {
   const std::wstring wide = Widen(folder);

@@ -172,13 +172,8 @@ TEST_F(DecodeOutputTest, APlaceThatFailsTooIsAskedAboutAgainUntilTheUserStops) {
 }
 
 TEST_F(DecodeOutputTest, DecodeToAsksForThePlaceFirstAndWritesOnlyThere) {
-  EXPECT_FALSE(TForm1::DecodeToEnabled());
-  form_.Click(&TForm1::DecodeToClick);  // nothing chosen: FakeView fails the test on any dialog
-  EXPECT_TRUE(view_.saveDialogs.empty());
-
   const std::string data = testsupport::RandomBytes(3000);
   ChooseNewSource("archive.tar.gz", data);
-  EXPECT_TRUE(TForm1::DecodeToEnabled());
   view_.keyText = "c3";
   const std::string chosen = (elsewhere() / "plain.tar.gz").string();
   view_.saveAnswers.push_back(chosen);
@@ -197,6 +192,27 @@ TEST_F(DecodeOutputTest, DecodeToAsksForThePlaceFirstAndWritesOnlyThere) {
   form_.Click(&TForm1::DecodeToClick);
   EXPECT_EQ(view_.saveDialogs.size(), 2u);
   EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere()), fs::directory_iterator()), 1);
+}
+
+TEST_F(DecodeOutputTest, DecodeToBeforeAnyChoiceRunsTheOpenDialogFirst) {
+  // Cancelled: nothing more.
+  view_.dialogAnswers.push_back(std::nullopt);
+  form_.Click(&TForm1::DecodeToClick);
+  EXPECT_EQ(view_.dialogsOpenedWith.size(), 1u);
+  EXPECT_TRUE(view_.saveDialogs.empty());
+  EXPECT_TRUE(SourceFileName.empty());
+
+  // Confirmed: the file is chosen as with "...", then the save dialog asks where.
+  const std::string data = testsupport::RandomBytes(100);
+  WriteBytes(InSource("dump.bin"), data);
+  view_.dialogAnswers.push_back(InSource("dump.bin").string());
+  view_.saveAnswers.push_back((elsewhere() / "out.bin").string());
+  form_.Click(&TForm1::DecodeToClick);
+  EXPECT_EQ(SourceFileName, InSource("dump.bin").string());
+  EXPECT_EQ(view_.pathTexts.back(), SourceFileName);
+  EXPECT_EQ(view_.folders.back(), sourceDir().string());
+  ASSERT_EQ(view_.saveDialogs.size(), 1u);
+  EXPECT_EQ(ReadBytes(elsewhere() / "out.bin"), Xored(data, 0x5A));
 }
 
 TEST_F(DecodeOutputTest, DecodeToWithAnInvalidKeySaysSoBeforeAnyDialog) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -196,4 +197,34 @@ TEST(SizeTextTest, SaysASizeAsPeopleReadItNeverRoundingUpToTheNextUnit) {
   };
   for (const Case& c : cases) EXPECT_EQ(form::SizeText(c.bytes), c.text) << c.bytes;
   EXPECT_EQ(form::WroteNoteText("decode.bin", 131072, "/home/me/dumps"), "Wrote decode.bin (128 KiB) in /home/me/dumps");
+}
+
+TEST(FittedNoteTextTest, ShortensTheFolderFromItsStartSoThatNameAndSizeStay) {
+  // Fits when at most `room` bytes long: a stand-in for a front end's measure.
+  auto within = [](std::size_t room) { return [room](std::string_view t) { return t.size() <= room; }; };
+  const std::string note = "Wrote decode.bin (2.9 KiB) in /home/me/dumps";
+  const std::string ellipsis = "\u2026";
+  struct Case {
+    std::string text;
+    std::size_t room;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {note, 100, note},
+      {note, note.size(), note},
+      {note, note.size() - 1, "Wrote decode.bin (2.9 KiB) in " + ellipsis + "e/me/dumps"},
+      {note, 40, "Wrote decode.bin (2.9 KiB) in " + ellipsis + "e/dumps"},
+      {note, 33, "Wrote decode.bin (2.9 KiB) in " + ellipsis},
+      // Not even the name and size fit: cut at the end.
+      {note, 20, "Wrote decode.bin " + ellipsis},
+      {note, 3, ellipsis},
+      // A folder of multi-byte letters is cut between characters only.
+      {"Wrote a (1 byte) in /\u0444\u0430\u0439\u043b", 27, "Wrote a (1 byte) in " + ellipsis + "\u0439\u043b"},
+      {"Wrote a (1 byte) in /\u0444\u0430\u0439\u043b", 26, "Wrote a (1 byte) in " + ellipsis + "\u043b"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = form::FittedNoteText(c.text, within(c.room));
+    EXPECT_EQ(shown, c.shown) << c.room;
+    EXPECT_LE(shown.size(), std::max(c.room, ellipsis.size())) << c.room;
+  }
 }

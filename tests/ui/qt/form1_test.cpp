@@ -489,7 +489,7 @@ class Form1Test : public QObject {
     QCOMPARE(guess->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
     QVERIFY(guess->isShortcutVisibleInContextMenu());
     QAction* decodeTo = menu->findChild<QAction*>(QStringLiteral("DecodeTo"));
-    QVERIFY(decodeTo && !decodeTo->isEnabled());
+    QVERIFY(decodeTo && decodeTo->isEnabled());  // before a choice it runs the open dialog first
     QCOMPARE(decodeTo->text(), QStringLiteral("D&ecode to\u2026"));
     QCOMPARE(decodeTo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QVERIFY(decodeTo->isShortcutVisibleInContextMenu());
