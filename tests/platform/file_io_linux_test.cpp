@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The POSIX file layer at edges the decode's tests do not reach: an output
+// The Linux file layer at edges the decode's tests do not reach: an output
 // name that the kernel resolves to no path (another process's pipe, socket or
 // deleted file, behind /proc/PID/fd), naming an unnamed replacement on a
 // system without /proc, and which file under an output's temporary name
@@ -29,7 +29,7 @@
 
 #include "platform/file_io.h"
 #include "platform/file_io_test_seams.h"
-#include "platform/temporary_file_posix.h"
+#include "platform/temporary_file_linux.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The temporary files of a replacement on POSIX: their names, the mark that
+// The temporary files of a replacement on Linux: their names, the mark that
 // tells them from anyone else's files, and the removal of one that a decode
-// killed outright left behind. Used by file_io_posix.cpp only.
+// killed outright left behind. Used by file_io_linux.cpp only.
 #pragma once
 
 #include <sys/types.h>

@@ -20,7 +20,7 @@
 // machine, one on a file system without extended attributes, a running
 // decode's. The decode then takes a fresh random name, which nobody else
 // ever removes, so two decodes into one output both finish.
-#include "platform/temporary_file_posix.h"
+#include "platform/temporary_file_linux.h"
 
 #include <fcntl.h>
 #include <signal.h>

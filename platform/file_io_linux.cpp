@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// POSIX implementation of the file layer.
+// Linux implementation of the file layer.
 #include "platform/file_io.h"
 #include "platform/file_io_test_seams.h"
-#include "platform/temporary_file_posix.h"
+#include "platform/temporary_file_linux.h"
 #include "rules/messages.h"
 #include "rules/path_text.h"
 
@@ -402,7 +402,7 @@ ReplacedFile FindReplacedFile(int folder, const std::string& name, std::error_co
 
 // An unnamed file vanishes with the process, however it ends; it gets a name
 // only once complete. Where the file system has none, the output's own
-// temporary name (see temporary_file_posix.cpp). An empty name means the
+// temporary name (see temporary_file_linux.cpp). An empty name means the
 // unnamed kind.
 struct NewTemporaryFile {
   UniqueHandle handle;
