@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Linux implementation of the file layer.
 #include "platform/file_io.h"
-#include "platform/file_io_test_seams.h"
+#include "platform/file_io_detail.h"
 #include "platform/temporary_file_linux.h"
 #include "rules/messages.h"
 #include "rules/path_text.h"
