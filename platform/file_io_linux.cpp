@@ -424,14 +424,14 @@ NewTemporaryFile CreateTemporaryFile(int folder, const std::string& target, mode
   if (created.handle) {
     // Marked before it has a name, so that a kill between naming it and
     // putting it in place leaves a file the next decode knows as a leftover.
-    posix::MarkTemporary(created.handle.Get(), posix::TemporaryNameFor(target));
+    temporary_files::MarkTemporary(created.handle.Get(), temporary_files::TemporaryNameFor(target));
     return created;
   }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     ec = LastError();
     return {};
   }
-  created.handle = posix::CreateNamedTemporary(folder, target, mode, created.name, ec);
+  created.handle = temporary_files::CreateNamedTemporary(folder, target, mode, created.name, ec);
   return created;
 }
 
@@ -857,7 +857,7 @@ void OutputFile::Publish(std::error_code& ec) {
   if (!Temporary() || !file_) return;
   const int folder = temporary_.Folder();
   if (temporary_.Name().empty()) {
-    temporary_.Set(posix::LinkUnnamedTemporary(file_.Get(), folder, targetName_, ec));
+    temporary_.Set(temporary_files::LinkUnnamedTemporary(file_.Get(), folder, targetName_, ec));
     if (ec) return;
   }
   // Closed before the rename, so that an error the close reports (a network
@@ -894,7 +894,7 @@ void OutputFile::Publish(std::error_code& ec) {
   published_ = true;
   // A mark left by a kill right here names the temporary name, which the
   // output does not have: it is never taken for a leftover.
-  posix::UnmarkTemporary(held.Get());
+  temporary_files::UnmarkTemporary(held.Get());
   SyncDirectory(folder, ec);
 }
 

@@ -38,7 +38,7 @@
 #include <optional>
 #include <sstream>
 
-namespace decoding::fileio::posix {
+namespace decoding::fileio::temporary_files {
 
 namespace {
 
@@ -371,4 +371,4 @@ std::string LinkUnnamedTemporary(int fd, int folder, const std::string& target, 
   return {};
 }
 
-}  // namespace decoding::fileio::posix
+}  // namespace decoding::fileio::temporary_files

@@ -13,7 +13,7 @@
 
 #include "platform/file_io.h"
 
-namespace decoding::fileio::posix {
+namespace decoding::fileio::temporary_files {
 
 // How many temporary names an output has: decodes into it one at a time
 // use the first; decodes at once take the next free one.
@@ -58,4 +58,4 @@ UniqueHandle CreateNamedTemporary(int folder, const std::string& target, mode_t 
 // of the output named target in folder. Empty with ec set on failure.
 std::string LinkUnnamedTemporary(int fd, int folder, const std::string& target, std::error_code& ec);
 
-}  // namespace decoding::fileio::posix
+}  // namespace decoding::fileio::temporary_files

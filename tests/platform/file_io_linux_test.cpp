@@ -299,19 +299,19 @@ std::string WithField(const std::string& mark, int field, const std::string& tex
 
 TEST_P(LeftoverTest, OnlyAnEndedDecodesFileIsRemoved) {
   const LeftoverCase& c = GetParam();
-  namespace posix = decoding::fileio::posix;
-  const std::string name = posix::TemporaryNameFor("out.bin");
+  namespace temporary_files = decoding::fileio::temporary_files;
+  const std::string name = temporary_files::TemporaryNameFor("out.bin");
   const fs::path file = temp_ / name;
   WriteBytes(file, c.content);
   ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
   if (c.maker == Maker::kThisProcess) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_TRUE(posix::MarkTemporary(fd, name));
+    ASSERT_TRUE(temporary_files::MarkTemporary(fd, name));
     ::close(fd);
   } else if (c.maker == Maker::kEndedProcess) {
     const std::string report = InChild([&]() -> std::string {
       const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-      return posix::MarkTemporary(fd, name) ? "marked" : "not marked";
+      return temporary_files::MarkTemporary(fd, name) ? "marked" : "not marked";
     });
     ASSERT_EQ(report, "marked");
   }
@@ -329,7 +329,7 @@ TEST_P(LeftoverTest, OnlyAnEndedDecodesFileIsRemoved) {
   }
   const int folder = ::open(temp_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
-  EXPECT_EQ(posix::RemoveLeftover(folder, name), c.removed);
+  EXPECT_EQ(temporary_files::RemoveLeftover(folder, name), c.removed);
   ::close(folder);
   EXPECT_EQ(fs::exists(file), !c.removed);
   if (!c.removed) {
@@ -372,7 +372,7 @@ bool WriteEndedDecodesLeftover(const fs::path& folder, const std::string& name) 
   WriteBytes(folder / name, "partial");
   return InChild([&]() -> std::string {
            const int fd = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
-           return decoding::fileio::posix::MarkTemporary(fd, name) ? "marked" : "not marked";
+           return decoding::fileio::temporary_files::MarkTemporary(fd, name) ? "marked" : "not marked";
          }) == "marked";
 }
 
@@ -383,23 +383,23 @@ bool WriteEndedDecodesLeftover(const fs::path& folder, const std::string& name) 
 // the output it is for: a decode gives its file the owner of the output it
 // is to replace. The same file, the caller's, goes.
 TEST(LeftoverOwnerTest, AnotherUsersFileIsNeverALeftoverInAnyFolder) {
-  namespace posix = decoding::fileio::posix;
+  namespace temporary_files = decoding::fileio::temporary_files;
   for (const mode_t folderMode : {01777, 0777, 0755}) {
     testsupport::TempDir temp;
     ASSERT_EQ(::chmod(temp.path().c_str(), folderMode), 0);
-    const std::string name = posix::TemporaryNameFor("out.bin");
+    const std::string name = temporary_files::TemporaryNameFor("out.bin");
     const fs::path file = temp / name;
     ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
-    EXPECT_FALSE(posix::RemoveLeftover(folder, name)) << std::oct << folderMode;
-    EXPECT_FALSE(posix::RemoveLeftover(folder, name, 65533)) << std::oct << folderMode;
+    EXPECT_FALSE(temporary_files::RemoveLeftover(folder, name)) << std::oct << folderMode;
+    EXPECT_FALSE(temporary_files::RemoveLeftover(folder, name, 65533)) << std::oct << folderMode;
     EXPECT_TRUE(fs::exists(file)) << std::oct << folderMode;
-    EXPECT_TRUE(posix::RemoveLeftover(folder, name, 65534)) << std::oct << folderMode;
+    EXPECT_TRUE(temporary_files::RemoveLeftover(folder, name, 65534)) << std::oct << folderMode;
     EXPECT_FALSE(fs::exists(file)) << std::oct << folderMode;
     ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
-    EXPECT_TRUE(posix::RemoveLeftover(folder, name)) << std::oct << folderMode;
+    EXPECT_TRUE(temporary_files::RemoveLeftover(folder, name)) << std::oct << folderMode;
     EXPECT_FALSE(fs::exists(file)) << std::oct << folderMode;
     ::close(folder);
   }
@@ -408,9 +408,9 @@ TEST(LeftoverOwnerTest, AnotherUsersFileIsNeverALeftoverInAnyFolder) {
 // A leftover that a decode reads by name (holding it) stays while it is
 // read; once the reader is done, it goes.
 TEST(LeftoverReadTest, ALeftoverBeingReadByADecodeStays) {
-  namespace posix = decoding::fileio::posix;
+  namespace temporary_files = decoding::fileio::temporary_files;
   testsupport::TempDir temp;
-  const std::string name = posix::TemporaryNameFor("out.bin");
+  const std::string name = temporary_files::TemporaryNameFor("out.bin");
   const fs::path file = temp / name;
   ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
   const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -419,10 +419,10 @@ TEST(LeftoverReadTest, ALeftoverBeingReadByADecodeStays) {
   {
     decoding::fileio::InputFile reader = decoding::fileio::InputFile::OpenExclusive(file.string(), ec);
     ASSERT_FALSE(ec) << ec.message();
-    EXPECT_FALSE(posix::RemoveLeftover(folder, name));
+    EXPECT_FALSE(temporary_files::RemoveLeftover(folder, name));
     EXPECT_EQ(ReadBytes(file), "partial");
   }
-  EXPECT_TRUE(posix::RemoveLeftover(folder, name));
+  EXPECT_TRUE(temporary_files::RemoveLeftover(folder, name));
   EXPECT_FALSE(fs::exists(file));
   ::close(folder);
 }
@@ -434,41 +434,41 @@ TEST(LeftoverReadTest, ALeftoverBeingReadByADecodeStays) {
 // files the program may not remove), a decode says so, names nothing else,
 // and touches none of them; a file name of the form does not say why.
 TEST(LeftoverSlotsTest, EveryNameTakenIsSaidAsSuch) {
-  namespace posix = decoding::fileio::posix;
+  namespace temporary_files = decoding::fileio::temporary_files;
   testsupport::TempDir temp;
-  for (int slot = 0; slot < posix::kTemporarySlots; ++slot)
-    WriteBytes(temp / posix::TemporaryNameFor("out.bin", slot), "mine");
+  for (int slot = 0; slot < temporary_files::kTemporarySlots; ++slot)
+    WriteBytes(temp / temporary_files::TemporaryNameFor("out.bin", slot), "mine");
   const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   std::error_code ec;
   std::string taken;
-  EXPECT_FALSE(posix::CreateNamedTemporary(folder, "out.bin", 0600, taken, ec));
+  EXPECT_FALSE(temporary_files::CreateNamedTemporary(folder, "out.bin", 0600, taken, ec));
   EXPECT_EQ(ec, decoding::fileio::FileErrc::kTemporaryNamesInUse) << ec.message();
   EXPECT_EQ(taken, "");
   ::close(folder);
-  EXPECT_EQ(TemporaryFilesIn(temp.path()).size(), static_cast<std::size_t>(posix::kTemporarySlots));
-  for (int slot = 0; slot < posix::kTemporarySlots; ++slot)
-    EXPECT_EQ(ReadBytes(temp / posix::TemporaryNameFor("out.bin", slot)), "mine") << slot;
+  EXPECT_EQ(TemporaryFilesIn(temp.path()).size(), static_cast<std::size_t>(temporary_files::kTemporarySlots));
+  for (int slot = 0; slot < temporary_files::kTemporarySlots; ++slot)
+    EXPECT_EQ(ReadBytes(temp / temporary_files::TemporaryNameFor("out.bin", slot)), "mine") << slot;
 }
 
 TEST(LeftoverSlotsTest, TheNextDecodeRemovesLeftoversUnderEveryNameOfItsOutput) {
-  namespace posix = decoding::fileio::posix;
+  namespace temporary_files = decoding::fileio::temporary_files;
   testsupport::TempDir temp;
-  for (const int slot : {1, 3, posix::kTemporarySlots - 1}) {
-    const std::string name = posix::TemporaryNameFor("out.bin", slot);
+  for (const int slot : {1, 3, temporary_files::kTemporarySlots - 1}) {
+    const std::string name = temporary_files::TemporaryNameFor("out.bin", slot);
     ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
   }
   // Another output's leftover is not this decode's to look at.
-  const std::string other = posix::TemporaryNameFor("other.bin", 1);
+  const std::string other = temporary_files::TemporaryNameFor("other.bin", 1);
   ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), other));
   const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   std::error_code ec;
   std::string taken;
   {
-    const decoding::fileio::UniqueHandle fd = posix::CreateNamedTemporary(folder, "out.bin", 0600, taken, ec);
+    const decoding::fileio::UniqueHandle fd = temporary_files::CreateNamedTemporary(folder, "out.bin", 0600, taken, ec);
     ASSERT_FALSE(ec) << ec.message();
-    EXPECT_EQ(taken, posix::TemporaryNameFor("out.bin"));
+    EXPECT_EQ(taken, temporary_files::TemporaryNameFor("out.bin"));
     ::unlinkat(folder, taken.c_str(), 0);
   }
   ::close(folder);
@@ -479,7 +479,7 @@ TEST(LeftoverSlotsTest, TheNextDecodeRemovesLeftoversUnderEveryNameOfItsOutput) 
 // aside and a third take the temporary name: the running decode then neither
 // publishes what the name holds now nor removes it; the old output stays.
 TEST(NamedTemporaryTest, PublishRefusesANameThatNoLongerHoldsItsFile) {
-  namespace posix = decoding::fileio::posix;
+  namespace temporary_files = decoding::fileio::temporary_files;
   testsupport::TempDir temp;
   const fs::path target = temp / "out.bin";
   WriteBytes(target, "old output");
@@ -492,7 +492,7 @@ TEST(NamedTemporaryTest, PublishRefusesANameThatNoLongerHoldsItsFile) {
     ASSERT_FALSE(ec);
     out.Flush(ec);
     ASSERT_FALSE(ec);
-    const fs::path named = temp / posix::TemporaryNameFor("out.bin");
+    const fs::path named = temp / temporary_files::TemporaryNameFor("out.bin");
     ASSERT_TRUE(fs::exists(named));
     fs::rename(named, temp / "moved aside");
     WriteBytes(named, "another decode's content");
@@ -502,7 +502,7 @@ TEST(NamedTemporaryTest, PublishRefusesANameThatNoLongerHoldsItsFile) {
   }
   decoding::fileio::ForceNamedTemporaryFiles(false);
   EXPECT_EQ(ReadBytes(target), "old output");
-  EXPECT_EQ(ReadBytes(temp / posix::TemporaryNameFor("out.bin")), "another decode's content");
+  EXPECT_EQ(ReadBytes(temp / temporary_files::TemporaryNameFor("out.bin")), "another decode's content");
 }
 
 // The digest a small source is compared by: the same bytes give the same
