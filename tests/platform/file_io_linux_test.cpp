@@ -30,6 +30,7 @@
 #include "platform/file_io.h"
 #include "platform/file_io_test_seams.h"
 #include "platform/temporary_file_linux.h"
+#include "support/in_child.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using decoding::fileio::FileErrc;
 using decoding::fileio::OutputFile;
+using testsupport::InChild;
 using testsupport::ReadBytes;
 using testsupport::TemporaryFilesIn;
 using testsupport::WriteBytes;
@@ -151,29 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NamelessCase>& info) { return info.param.name; });
 
 // ---- Without /proc ----
-
-// Runs body in a child process, so that a mount namespace or a seccomp filter
-// stays there, and returns what it reports.
-std::string InChild(const std::function<std::string()>& body) {
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    const std::string text = body();
-    [[maybe_unused]] ssize_t n = ::write(report[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += " (child ended abnormally)";
-  return text;
-}
 
 // Covers /proc with an empty file system, as in a chroot or container that
 // has none; false when this process may not make a mount namespace.
