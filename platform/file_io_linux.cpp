@@ -256,41 +256,6 @@ UniqueHandle OpenFolder(const std::string& directory, std::error_code& ec) {
   return folder;
 }
 
-// An unnamed file vanishes with the process, however it ends; it gets a name
-// only once complete. Where the file system has none, the output's own
-// temporary name (see temporary_file_linux.cpp). An empty name means the
-// unnamed kind.
-struct NewTemporaryFile {
-  UniqueHandle handle;
-  std::string name;
-};
-
-// An unnamed file in folder; a test may take them away, as a file system
-// without them (FUSE, NFS) does, to see what the named branch leaves behind.
-UniqueHandle CreateUnnamedFile(int folder, mode_t mode) {
-  if (detail::NamedTemporaryFilesForced()) {
-    errno = EOPNOTSUPP;
-    return {};
-  }
-  return UniqueHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-}
-
-NewTemporaryFile CreateTemporaryFile(int folder, const std::string& target, mode_t mode, std::error_code& ec) {
-  NewTemporaryFile created{CreateUnnamedFile(folder, mode), {}};
-  if (created.handle) {
-    // Marked before it has a name, so that a kill between naming it and
-    // putting it in place leaves a file the next decode knows as a leftover.
-    temporary_files::MarkTemporary(created.handle.Get(), temporary_files::TemporaryNameFor(target));
-    return created;
-  }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    ec = LastError();
-    return {};
-  }
-  created.handle = temporary_files::CreateNamedTemporary(folder, target, mode, created.name, ec);
-  return created;
-}
-
 }  // namespace
 
 void PrepareInterruptRequests() {
@@ -651,7 +616,8 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
   // no wider than its source (as cp makes it), under the umask.
   const mode_t mode = replace_policy::CreationMode(old.handle ? std::optional<mode_t>(old.st.st_mode) : std::nullopt,
                                                    newFilePermissions);
-  NewTemporaryFile created = CreateTemporaryFile(folder, out.targetName_, mode, ec);
+  temporary_files::NewTemporaryFile created =
+      temporary_files::CreateTemporaryFile(folder, out.targetName_, mode, ec);
   if (ec) return {};
   out.kind_ = created.name.empty() ? HandleKind::kUnnamedTemporary : HandleKind::kNamedTemporary;
   out.temporary_.Set(std::move(created.name));

@@ -2,8 +2,9 @@
 // The Linux file layer at edges the decode's tests do not reach: an output
 // name that the kernel resolves to no path (another process's pipe, socket or
 // deleted file, behind /proc/PID/fd), naming an unnamed replacement on a
-// system without /proc, and which file under an output's temporary name
-// counts as a leftover.
+// system without /proc, a publication whose temporary name another decode
+// took meanwhile, and the digest a small source is compared by. The
+// temporary files and the replace policy have tests of their own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/audit.h>
@@ -17,13 +18,11 @@
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -238,221 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "publish: No such file or directory; output: old; left: 0"}),
     [](const ::testing::TestParamInfo<WithoutProcCase>& info) { return info.param.name; });
 
-// ---- Leftovers under an output's temporary name ----
-
-// What lies under the temporary name of out.bin: only a file that a decode
-// made and that has ended, or whose creation a kill cut short before its
-// mark, is removed. Marks are made by this process (alive) or by a child
-// that has exited (ended); some are then changed as another machine or an
-// earlier boot of this one would have written them.
-enum class Maker { kNone, kThisProcess, kEndedProcess };
-
-struct LeftoverCase {
-  std::string name;
-  Maker maker;
-  std::function<std::string(std::string mark)> editMark;  // may be empty
-  unsigned mode;
-  std::string content;
-  bool secondLink;
-  bool removed;
-  int ageSeconds = 0;  // how long ago it was last written
-};
-
-void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
-
-class LeftoverTest : public ::testing::TestWithParam<LeftoverCase> {
- protected:
-  testsupport::TempDir temp_;
-};
-
-// The mark's fields, space-separated; field replaced by text.
-std::string WithField(const std::string& mark, int field, const std::string& text) {
-  std::vector<std::string> fields;
-  std::istringstream in(mark);
-  for (std::string f; in >> f;) fields.push_back(f);
-  if (field < static_cast<int>(fields.size())) fields[static_cast<std::size_t>(field)] = text;
-  std::string joined;
-  for (const std::string& f : fields) joined += (joined.empty() ? "" : " ") + f;
-  return joined;
-}
-
-TEST_P(LeftoverTest, OnlyAnEndedDecodesFileIsRemoved) {
-  const LeftoverCase& c = GetParam();
-  namespace temporary_files = decoding::fileio::temporary_files;
-  const std::string name = temporary_files::TemporaryNameFor("out.bin");
-  const fs::path file = temp_ / name;
-  WriteBytes(file, c.content);
-  ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-  if (c.maker == Maker::kThisProcess) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_TRUE(temporary_files::MarkTemporary(fd, name));
-    ::close(fd);
-  } else if (c.maker == Maker::kEndedProcess) {
-    const std::string report = InChild([&]() -> std::string {
-      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-      return temporary_files::MarkTemporary(fd, name) ? "marked" : "not marked";
-    });
-    ASSERT_EQ(report, "marked");
-  }
-  if (c.editMark) {
-    char value[1024];
-    const ssize_t n = ::getxattr(file.c_str(), "user.xordecode.temporary", value, sizeof value);
-    ASSERT_GT(n, 0);
-    const std::string edited = c.editMark(std::string(value, static_cast<std::size_t>(n)));
-    ASSERT_EQ(::setxattr(file.c_str(), "user.xordecode.temporary", edited.data(), edited.size(), 0), 0);
-  }
-  if (c.secondLink) fs::create_hard_link(file, temp_ / "kept by the user");
-  if (c.ageSeconds > 0) {
-    const struct timespec then[2] = {{::time(nullptr) - c.ageSeconds, 0}, {::time(nullptr) - c.ageSeconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), then, 0), 0);
-  }
-  const int folder = ::open(temp_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  EXPECT_EQ(temporary_files::RemoveLeftover(folder, name), c.removed);
-  ::close(folder);
-  EXPECT_EQ(fs::exists(file), !c.removed);
-  if (!c.removed) {
-    EXPECT_EQ(ReadBytes(file), c.content);
-  }
-  // Nothing else is left in the folder: the file moved aside for its
-  // removal, or put back, is under no other name.
-  EXPECT_EQ(TemporaryFilesIn(temp_.path()).size(), c.removed ? 0u : 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, LeftoverTest,
-    ::testing::Values(
-        LeftoverCase{"EndedDecodesFile", Maker::kEndedProcess, {}, 0644, "partial", false, true},
-        LeftoverCase{"RunningDecodesFile", Maker::kThisProcess, {}, 0644, "partial", false, false},
-        LeftoverCase{"EndedDecodesFileWithASecondName", Maker::kEndedProcess, {}, 0644, "partial", true, false},
-        LeftoverCase{"EndedDecodesFileRenamedFromAnotherName", Maker::kEndedProcess,
-                     [](std::string mark) { return WithField(mark, 6, ".xordecode-0123456789abcdef.tmp"); }, 0644,
-                     "partial", false, false},
-        LeftoverCase{"FileOfAnEarlierBootOfThisMachine", Maker::kThisProcess,
-                     [](std::string mark) { return WithField(mark, 2, "an-earlier-boot"); }, 0644, "partial", false,
-                     true},
-        LeftoverCase{"FileOfAnotherMachine", Maker::kEndedProcess,
-                     [](std::string mark) { return WithField(mark, 1, "another-machine"); }, 0644, "partial", false,
-                     false},
-        LeftoverCase{"FileOfAPidNowRunningSomethingElse", Maker::kThisProcess,
-                     [](std::string mark) { return WithField(mark, 5, "1"); }, 0644, "partial", false, true},
-        LeftoverCase{"CreationCutShortBeforeTheMark", Maker::kNone, {}, 01644, "", false, true, 60},
-        // A running decode between its file's creation and its mark.
-        LeftoverCase{"CreationJustBegun", Maker::kNone, {}, 01644, "", false, false},
-        LeftoverCase{"UsersEmptyFile", Maker::kNone, {}, 0644, "", false, false},
-        LeftoverCase{"UsersStickyFileWithContent", Maker::kNone, {}, 01644, "mine", false, false},
-        LeftoverCase{"UsersFileWithAForeignMark", Maker::kThisProcess,
-                     [](std::string) { return std::string("not a mark of ours"); }, 0644, "mine", false, false}),
-    [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
-
-// Writes a file under name in folder as a decode that has ended leaves it:
-// marked by a child process that has exited; false when it cannot be marked.
-bool WriteEndedDecodesLeftover(const fs::path& folder, const std::string& name) {
-  WriteBytes(folder / name, "partial");
-  return InChild([&]() -> std::string {
-           const int fd = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
-           return decoding::fileio::temporary_files::MarkTemporary(fd, name) ? "marked" : "not marked";
-         }) == "marked";
-}
-
-// Any user can set a user.* attribute, and anyone may plant a file in a
-// folder anyone may write: a file under the temporary name that another user
-// owns is never taken for a leftover, however it is marked and whatever the
-// folder (a root decode would otherwise remove any), unless that user owns
-// the output it is for: a decode gives its file the owner of the output it
-// is to replace. The same file, the caller's, goes.
-TEST(LeftoverOwnerTest, AnotherUsersFileIsNeverALeftoverInAnyFolder) {
-  namespace temporary_files = decoding::fileio::temporary_files;
-  for (const mode_t folderMode : {01777, 0777, 0755}) {
-    testsupport::TempDir temp;
-    ASSERT_EQ(::chmod(temp.path().c_str(), folderMode), 0);
-    const std::string name = temporary_files::TemporaryNameFor("out.bin");
-    const fs::path file = temp / name;
-    ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
-    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-    const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    EXPECT_FALSE(temporary_files::RemoveLeftover(folder, name)) << std::oct << folderMode;
-    EXPECT_FALSE(temporary_files::RemoveLeftover(folder, name, 65533)) << std::oct << folderMode;
-    EXPECT_TRUE(fs::exists(file)) << std::oct << folderMode;
-    EXPECT_TRUE(temporary_files::RemoveLeftover(folder, name, 65534)) << std::oct << folderMode;
-    EXPECT_FALSE(fs::exists(file)) << std::oct << folderMode;
-    ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
-    EXPECT_TRUE(temporary_files::RemoveLeftover(folder, name)) << std::oct << folderMode;
-    EXPECT_FALSE(fs::exists(file)) << std::oct << folderMode;
-    ::close(folder);
-  }
-}
-
-// A leftover that a decode reads by name (holding it) stays while it is
-// read; once the reader is done, it goes.
-TEST(LeftoverReadTest, ALeftoverBeingReadByADecodeStays) {
-  namespace temporary_files = decoding::fileio::temporary_files;
-  testsupport::TempDir temp;
-  const std::string name = temporary_files::TemporaryNameFor("out.bin");
-  const fs::path file = temp / name;
-  ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
-  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  std::error_code ec;
-  {
-    decoding::fileio::InputFile reader = decoding::fileio::InputFile::OpenExclusive(file.string(), ec);
-    ASSERT_FALSE(ec) << ec.message();
-    EXPECT_FALSE(temporary_files::RemoveLeftover(folder, name));
-    EXPECT_EQ(ReadBytes(file), "partial");
-  }
-  EXPECT_TRUE(temporary_files::RemoveLeftover(folder, name));
-  EXPECT_FALSE(fs::exists(file));
-  ::close(folder);
-}
-
-// A decode killed while others ran at once into the same output leaves its
-// file under another of the output's temporary names: the next decode into
-// that output removes it, whichever name it takes itself.
-// With every temporary name of an output taken (by running decodes, or by
-// files the program may not remove), a decode says so, names nothing else,
-// and touches none of them; a file name of the form does not say why.
-TEST(LeftoverSlotsTest, EveryNameTakenIsSaidAsSuch) {
-  namespace temporary_files = decoding::fileio::temporary_files;
-  testsupport::TempDir temp;
-  for (int slot = 0; slot < temporary_files::kTemporarySlots; ++slot)
-    WriteBytes(temp / temporary_files::TemporaryNameFor("out.bin", slot), "mine");
-  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  std::error_code ec;
-  std::string taken;
-  EXPECT_FALSE(temporary_files::CreateNamedTemporary(folder, "out.bin", 0600, taken, ec));
-  EXPECT_EQ(ec, decoding::fileio::FileErrc::kTemporaryNamesInUse) << ec.message();
-  EXPECT_EQ(taken, "");
-  ::close(folder);
-  EXPECT_EQ(TemporaryFilesIn(temp.path()).size(), static_cast<std::size_t>(temporary_files::kTemporarySlots));
-  for (int slot = 0; slot < temporary_files::kTemporarySlots; ++slot)
-    EXPECT_EQ(ReadBytes(temp / temporary_files::TemporaryNameFor("out.bin", slot)), "mine") << slot;
-}
-
-TEST(LeftoverSlotsTest, TheNextDecodeRemovesLeftoversUnderEveryNameOfItsOutput) {
-  namespace temporary_files = decoding::fileio::temporary_files;
-  testsupport::TempDir temp;
-  for (const int slot : {1, 3, temporary_files::kTemporarySlots - 1}) {
-    const std::string name = temporary_files::TemporaryNameFor("out.bin", slot);
-    ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), name));
-  }
-  // Another output's leftover is not this decode's to look at.
-  const std::string other = temporary_files::TemporaryNameFor("other.bin", 1);
-  ASSERT_TRUE(WriteEndedDecodesLeftover(temp.path(), other));
-  const int folder = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  std::error_code ec;
-  std::string taken;
-  {
-    const decoding::fileio::UniqueHandle fd = temporary_files::CreateNamedTemporary(folder, "out.bin", 0600, taken, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    EXPECT_EQ(taken, temporary_files::TemporaryNameFor("out.bin"));
-    ::unlinkat(folder, taken.c_str(), 0);
-  }
-  ::close(folder);
-  EXPECT_EQ(TemporaryFilesIn(temp.path()), std::vector<std::string>{other});
-}
+// ---- Publishing ----
 
 // Where locks do nothing, another decode may move a running decode's file
 // aside and a third take the temporary name: the running decode then neither
