@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/file_io.h"
-
-#include <algorithm>
-#include <cstring>
-#include "platform/file_io_test_seams.h"
+#include "platform/file_io_detail.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <utility>
 

@@ -5,11 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -156,6 +154,10 @@ class TemporaryName {
 };
 
 namespace detail {
+// Here rather than in file_io_detail.h with the layer's other internals only
+// because InputFile holds one by value; nothing outside the platform layer
+// and its tests uses it.
+//
 // A 64-bit digest of a byte sequence fed in pieces of any size (the rounds
 // of xxHash64): equal for equal sequences, different for different ones but
 // by a chance of about 2^-64. Not a defence against a chosen collision.
@@ -331,29 +333,6 @@ class OutputFile {
 // writes. Reading a source of this size again (twice: before and after the
 // flush) costs about what releasing a watch does.
 inline constexpr std::uint64_t kContentCheckLimit = std::uint64_t{4} << 20;
-
-// Test seam: the file operations that can fail, each asked of the injector.
-enum class FileOperation { kOpenSource, kRead, kCreateOutput, kWrite, kFlush, kPublish };
-using FaultInjector = std::function<std::error_code(FileOperation)>;
-// Installs (or, with an empty function, removes) an injector whose non-zero
-// answer makes the named operation fail with that error instead of running.
-void SetFaultInjector(FaultInjector injector);
-
-namespace detail {
-// The injected error for op, or an empty code; used by the platform layers.
-std::error_code InjectedFault(FileOperation op);
-// A fresh name for a temporary output file, ".xordecode-<random>.tmp".
-std::string TemporaryFileName();
-// True for a name that TemporaryFileName or a platform's temporary name for
-// an output gives: ".xordecode-" 8 or 16 lowercase hex digits ".tmp".
-bool IsTemporaryFileName(std::string_view name);
-// Offers fresh temporary names to take until take succeeds (true: that name
-// is returned) or fails for a reason other than the name being taken (take
-// returns false with ec set). A take that returns false with ec clear found
-// the name taken; after 100 of those, fails with file_exists. Empty on failure.
-std::string TakeFreshTemporaryName(const std::function<bool(const std::string& name, std::error_code& ec)>& take,
-                                   std::error_code& ec);
-}  // namespace detail
 
 }  // namespace decoding::fileio
 

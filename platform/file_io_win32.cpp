@@ -2,6 +2,7 @@
 // Win32 implementation of the file layer. Paths arrive as UTF-8 and go to the
 // wide ("W") API so that every file name works whatever the ANSI code page.
 #include "platform/file_io.h"
+#include "platform/file_io_detail.h"
 #include "rules/messages.h"
 #include "rules/path_text.h"
 #include "platform/win32_text.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/file_io_test_seams.h"
 #include "rules/file_signatures.h"
 #include "decoding/key_guess_file.h"
 #include "rules/key_rules.h"

@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "platform/file_io.h"
+#include "platform/file_io_test_seams.h"
 #include "rules/messages.h"
 #include "modal_responder.h"
 #include "support/guess_fixtures.h"

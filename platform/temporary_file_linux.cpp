@@ -20,7 +20,8 @@
 // machine, one on a file system without extended attributes, a running
 // decode's. The decode then takes a fresh random name, which nobody else
 // ever removes, so two decodes into one output both finish.
-#include "platform/temporary_file_posix.h"
+#include "platform/temporary_file_linux.h"
+#include "platform/file_io_detail.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -33,19 +34,17 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
-namespace decoding::fileio::posix {
+namespace decoding::fileio::temporary_files {
 
 namespace {
 
 constexpr const char* kMarkAttribute = "user.xordecode.temporary";
-// How old an unmarked file of ours must be before it counts as a creation
-// that a kill cut short.
-constexpr std::time_t kUnmarkedGraceSeconds = 10;
 constexpr std::string_view kMarkVersion = "xordecode-temporary-1";
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
@@ -70,30 +69,6 @@ std::optional<unsigned long long> StartTimeOf(const std::string& pid) {
   }
   return std::nullopt;
 }
-
-// Who made a temporary file, as its mark records it.
-struct Maker {
-  std::string machine;       // /etc/machine-id, else the host name
-  std::string boot;          // this boot's random id
-  std::string pidNamespace;  // pids are compared within one namespace only
-  std::string pid;
-  unsigned long long start = 0;
-  std::string name;  // the temporary name the file was made under
-
-  std::string Text() const {
-    return std::string(kMarkVersion) + " " + machine + " " + boot + " " + pidNamespace + " " + pid + " " +
-           std::to_string(start) + " " + name;
-  }
-  static std::optional<Maker> Parse(const std::string& text) {
-    std::istringstream in(text);
-    std::string version;
-    Maker maker;
-    if (!(in >> version >> maker.machine >> maker.boot >> maker.pidNamespace >> maker.pid >> maker.start >> maker.name) ||
-        version != kMarkVersion)
-      return std::nullopt;
-    return maker;
-  }
-};
 
 // This process as a mark names it; empty without /proc, where no later
 // process could tell whether it still runs. Read afresh each time (a few
@@ -136,32 +111,22 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // the output the name is for.
 bool IsLeftover(int fd, std::string_view name, uid_t outputOwner) {
   struct stat st {};
-  // A second name (a user's hard link) makes it someone's file.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
-  // Any user can set a user.* attribute, and in a folder anyone may write
-  // anyone may plant a file: only the caller's own files are judged, whatever
-  // their mark says (root would remove any), and those of the output's owner,
-  // whose owner a decode gives the file that is to replace the output.
-  if (st.st_uid != ::geteuid() && st.st_uid != outputOwner) return false;
+  if (::fstat(fd, &st) != 0 || !MayBeJudged(st, ::geteuid(), outputOwner)) return false;
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   char value[1024];
   const ssize_t n = ::getxattr(self.c_str(), kMarkAttribute, value, sizeof value - 1);
-  if (n < 0) {
-    // Unmarked: a leftover only as it is between creation and mark, and
-    // only once no decode can still be in that instant (a running one
-    // marks its file at once): a kill there leaves such a file for a while.
-    return errno == ENODATA && (st.st_mode & S_ISVTX) != 0 && st.st_size == 0 &&
-           ::time(nullptr) - st.st_mtim.tv_sec >= kUnmarkedGraceSeconds;
-  }
+  // Unmarked: a leftover only as a kill between creation and mark leaves one.
+  if (n < 0) return errno == ENODATA && CutShortBeforeItsMark(st, ::time(nullptr));
   const std::optional<Maker> maker = Maker::Parse(std::string(value, static_cast<std::size_t>(n)));
-  const std::optional<Maker> now = ThisProcess();
-  if (!maker || !now || maker->name != name || maker->machine != now->machine) return false;
-  // This machine was started again since: every process of then has ended.
-  if (maker->boot != now->boot) return true;
-  if (maker->pidNamespace != now->pidNamespace) return false;
-  const int pid = std::atoi(maker->pid.c_str());
-  if (pid <= 0) return false;
-  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  switch (JudgeMark(maker, name, ThisProcess())) {
+    case MarkSays::kNotALeftover:
+      return false;
+    case MarkSays::kLeftover:
+      return true;
+    case MarkSays::kAskWhetherItRuns:
+      break;
+  }
+  if (::kill(std::atoi(maker->pid.c_str()), 0) != 0 && errno == ESRCH) return true;
   // The pid may have been given to another process since.
   const std::optional<unsigned long long> start = StartTimeOf(maker->pid);
   return start && *start != maker->start;
@@ -205,6 +170,38 @@ Take TakeName(int folder, const std::string& candidate, mode_t mode, UniqueHandl
 }
 
 }  // namespace
+
+std::string Maker::Text() const {
+  return std::string(kMarkVersion) + " " + machine + " " + boot + " " + pidNamespace + " " + pid + " " +
+         std::to_string(start) + " " + name;
+}
+
+std::optional<Maker> Maker::Parse(const std::string& text) {
+  std::istringstream in(text);
+  std::string version;
+  Maker maker;
+  if (!(in >> version >> maker.machine >> maker.boot >> maker.pidNamespace >> maker.pid >> maker.start >> maker.name) ||
+      version != kMarkVersion)
+    return std::nullopt;
+  return maker;
+}
+
+bool MayBeJudged(const struct stat& st, uid_t caller, uid_t outputOwner) {
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 && (st.st_uid == caller || st.st_uid == outputOwner);
+}
+
+bool CutShortBeforeItsMark(const struct stat& st, std::time_t now) {
+  return (st.st_mode & S_ISVTX) != 0 && st.st_size == 0 && now - st.st_mtim.tv_sec >= kUnmarkedGraceSeconds;
+}
+
+MarkSays JudgeMark(const std::optional<Maker>& maker, std::string_view name, const std::optional<Maker>& self) {
+  if (!maker || !self || maker->name != name || maker->machine != self->machine) return MarkSays::kNotALeftover;
+  // This machine was started again since: every process of then has ended.
+  if (maker->boot != self->boot) return MarkSays::kLeftover;
+  if (maker->pidNamespace != self->pidNamespace) return MarkSays::kNotALeftover;
+  if (std::atoi(maker->pid.c_str()) <= 0) return MarkSays::kNotALeftover;
+  return MarkSays::kAskWhetherItRuns;
+}
 
 std::string TemporaryNameFor(std::string_view target, int slot) {
   // FNV-1a: stable across runs and builds. Two outputs of one folder that
@@ -337,6 +334,34 @@ UniqueHandle CreateNamedTemporary(int folder, const std::string& target, mode_t 
   return {};
 }
 
+namespace {
+// An unnamed file in folder; a test may take them away, as a file system
+// without them (FUSE, NFS) does, to see what the named branch leaves behind.
+UniqueHandle CreateUnnamedFile(int folder, mode_t mode) {
+  if (detail::NamedTemporaryFilesForced()) {
+    errno = EOPNOTSUPP;
+    return {};
+  }
+  return UniqueHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+}
+}  // namespace
+
+NewTemporaryFile CreateTemporaryFile(int folder, const std::string& target, mode_t mode, std::error_code& ec) {
+  NewTemporaryFile created{CreateUnnamedFile(folder, mode), {}};
+  if (created.handle) {
+    // Marked before it has a name, so that a kill between naming it and
+    // putting it in place leaves a file the next decode knows as a leftover.
+    MarkTemporary(created.handle.Get(), TemporaryNameFor(target));
+    return created;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    ec = LastError();
+    return {};
+  }
+  created.handle = CreateNamedTemporary(folder, target, mode, created.name, ec);
+  return created;
+}
+
 std::string LinkUnnamedTemporary(int fd, int folder, const std::string& target, std::error_code& ec) {
   ec.clear();
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -371,4 +396,4 @@ std::string LinkUnnamedTemporary(int fd, int folder, const std::string& target, 
   return {};
 }
 
-}  // namespace decoding::fileio::posix
+}  // namespace decoding::fileio::temporary_files

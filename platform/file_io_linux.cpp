@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
-// POSIX implementation of the file layer.
+// Linux implementation of the file layer.
 #include "platform/file_io.h"
-#include "platform/file_io_test_seams.h"
-#include "platform/temporary_file_posix.h"
+#include "platform/file_io_detail.h"
+#include "platform/replace_policy_linux.h"
+#include "platform/temporary_file_linux.h"
 #include "rules/messages.h"
 #include "rules/path_text.h"
 
-#include <acl/libacl.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/magic.h>
 #include <poll.h>
-#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
@@ -84,36 +82,6 @@ void SyncDirectory(int folder, std::error_code& ec) {
   ::close(fd);
 }
 
-// Whether the existing file name in folder is writable for the caller, as a
-// read-only file on Windows is not replaced by anyone. A user is judged by the
-// kernel, which counts an ACL too; root, who may write anything, by whether
-// the mode lets anyone write at all (0444 is read-only, another user's 0600
-// is not).
-bool WritableWithoutOverride(int folder, const std::string& name, const struct stat& st) {
-  if (::geteuid() != 0) return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-}
-
-// The kernel's protected-regular rule (fs.protected_regular = 1): in a
-// sticky, world-writable folder, a file owned by neither the caller nor the
-// folder's owner is not opened for writing (protected-FIFOs says the same of
-// a FIFO). Replacing it by rename would go around that, and hand the output
-// to whoever planted the file.
-bool MayReplaceInFolder(const struct stat& folder, const struct stat& file) {
-  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-  return !shared || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
-}
-
-// The access ACL of an open file (a minimal one mirrors its mode); null with
-// errno set when it cannot be read.
-acl_t ReadAccessAcl(int fd) {
-  // The handle may be O_PATH, which acl_get_fd cannot use; its /proc name can.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  acl_t acl = ::acl_get_file(self.c_str(), ACL_TYPE_ACCESS);
-  if (acl == nullptr && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) acl = ::acl_get_fd(fd);
-  return acl;
-}
-
 bool IsRegularFile(int fd) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -123,17 +91,6 @@ bool IsRegularFile(int fd) {
 bool IsFifo(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
-// The kernel's protected-symlinks rule (fs.protected_symlinks = 1): a link in
-// a sticky, world-writable folder is followed only by its owner or when the
-// folder's owner owns it. Applied here even when the kernel's switch is off.
-bool MayFollow(const std::string& link, const struct stat& linkStat) {
-  if (linkStat.st_uid == ::geteuid()) return true;
-  struct stat folder {};
-  if (::stat(DirectoryOf(link).c_str(), &folder) != 0) return false;
-  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-  return !shared || folder.st_uid == linkStat.st_uid;
 }
 
 // The folder's name as the kernel resolves it, every link followed; empty
@@ -199,7 +156,7 @@ ResolvedOutput ResolveOutput(const std::string& target, std::error_code& ec) {
       out.st = st;
       return out;
     }
-    if (!MayFollow(out.path, st)) {
+    if (!replace_policy::MayFollow(out.path, st)) {
       ec = FileErrc::kUnsafeSymlink;
       return out;
     }
@@ -219,59 +176,6 @@ ResolvedOutput ResolveOutput(const std::string& target, std::error_code& ec) {
   ec = LastError(ELOOP);
   return out;
 }
-
-// Gives the replacement the owner, group, ACL and mode of the file it
-// replaces (old, any handle on it), as far as this process may; set-id bits
-// go when ownership cannot be kept, and where the ACL cannot be copied only
-// the owner's permissions are kept.
-void CopyOwnerAndMode(int fd, int old, const struct stat& oldStat, std::error_code& ec) {
-  auto refused = [](int error) { return error == EPERM || error == EINVAL || error == EOPNOTSUPP; };
-  struct stat now {};
-  if (::fstat(fd, &now) != 0) {
-    ec = LastError();
-    return;
-  }
-  if (now.st_uid != oldStat.st_uid || now.st_gid != oldStat.st_gid) {
-    if (::fchown(fd, oldStat.st_uid, oldStat.st_gid) != 0) {
-      if (!refused(errno)) {
-        ec = LastError();
-        return;
-      }
-      // An ordinary user may still hand the file to one of its groups.
-      if (now.st_gid != oldStat.st_gid && ::fchown(fd, static_cast<uid_t>(-1), oldStat.st_gid) != 0 &&
-          !refused(errno)) {
-        ec = LastError();
-        return;
-      }
-    }
-    if (::fstat(fd, &now) != 0) {
-      ec = LastError();
-      return;
-    }
-  }
-  mode_t mode = oldStat.st_mode & 07777;
-  if (now.st_uid != oldStat.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
-  if (now.st_gid != oldStat.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
-
-  // The ACL is copied even when it only mirrors the mode: that removes one
-  // the new file inherited from its folder's default ACL. Set before the
-  // mode, which the kernel may strip of set-group-id while setting an ACL.
-  auto unsupported = [](int error) { return error == ENOTSUP || error == EOPNOTSUPP; };
-  bool aclKept = true;
-  if (acl_t acl = ReadAccessAcl(old)) {
-    if (::acl_set_fd(fd, acl) != 0) {
-      // A file system without ACLs cannot have had more than the mode.
-      aclKept = unsupported(errno) && ::acl_equiv_mode(acl, nullptr) == 0;
-    }
-    ::acl_free(acl);
-  } else {
-    aclKept = unsupported(errno);
-  }
-  if (!aclKept) mode &= static_cast<mode_t>(S_ISUID | S_IRWXU);
-  // A file system without modes (vfat) keeps the narrow creation mode.
-  if (::fchmod(fd, mode) != 0 && !refused(errno)) ec = LastError();
-}
-
 
 // ---- The steps of OutputFile::CreateReplacing ----
 
@@ -350,89 +254,6 @@ UniqueHandle OpenFolder(const std::string& directory, std::error_code& ec) {
   if (!folder && errno == EACCES) folder = UniqueHandle(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder) ec = LastError();
   return folder;
-}
-
-// Whether the file system forbids replacing the file (or changing the
-// folder): immutable or append-only, which even root cannot override
-// without changing the flag first. Unknown counts as no.
-bool ReplacingForbiddenByFlags(int folder, const std::string& name) {
-  auto forbidden = [](int dir, const char* path, int flags) {
-    struct statx sx {};
-    if (::statx(dir, path, flags | AT_STATX_DONT_SYNC, STATX_BASIC_STATS, &sx) != 0) return false;
-    const std::uint64_t flagsKnown = sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND);
-    return (sx.stx_attributes & flagsKnown) != 0;
-  };
-  return forbidden(folder, name.c_str(), AT_SYMLINK_NOFOLLOW) || forbidden(folder, "", AT_EMPTY_PATH);
-}
-
-// The file a replacement is to replace, as found in its folder now; held
-// open so that its ACL is read from that very file. Empty for a new name.
-struct ReplacedFile {
-  UniqueHandle handle;
-  struct stat st {};
-};
-
-ReplacedFile FindReplacedFile(int folder, const std::string& name, std::error_code& ec) {
-  ReplacedFile old{UniqueHandle(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC))};
-  if (!old.handle) {
-    if (errno != ENOENT) {
-      ec = LastError();
-    } else if (ReplacingForbiddenByFlags(folder, name)) {
-      // An append-only folder takes a new name but lets none go: the
-      // temporary file could neither be renamed into place nor removed.
-      ec = std::make_error_code(std::errc::operation_not_permitted);
-    }
-    return old;
-  }
-  struct stat folderStat {};
-  if (::fstat(old.handle.Get(), &old.st) != 0 || ::fstat(folder, &folderStat) != 0) {
-    ec = LastError();
-  } else if (!S_ISREG(old.st.st_mode)) {
-    // Something else took the name since it was resolved.
-    ec = S_ISDIR(old.st.st_mode) ? std::make_error_code(std::errc::is_a_directory)
-                                 : make_error_code(FileErrc::kNotRegularFile);
-  } else if (!MayReplaceInFolder(folderStat, old.st) || !WritableWithoutOverride(folder, name, old.st)) {
-    ec = std::make_error_code(std::errc::permission_denied);
-  } else if (ReplacingForbiddenByFlags(folder, name)) {
-    // What the rename would say once the whole source was read.
-    ec = std::make_error_code(std::errc::operation_not_permitted);
-  }
-  return old;
-}
-
-// An unnamed file vanishes with the process, however it ends; it gets a name
-// only once complete. Where the file system has none, the output's own
-// temporary name (see temporary_file_posix.cpp). An empty name means the
-// unnamed kind.
-struct NewTemporaryFile {
-  UniqueHandle handle;
-  std::string name;
-};
-
-// An unnamed file in folder; a test may take them away, as a file system
-// without them (FUSE, NFS) does, to see what the named branch leaves behind.
-UniqueHandle CreateUnnamedFile(int folder, mode_t mode) {
-  if (detail::NamedTemporaryFilesForced()) {
-    errno = EOPNOTSUPP;
-    return {};
-  }
-  return UniqueHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-}
-
-NewTemporaryFile CreateTemporaryFile(int folder, const std::string& target, mode_t mode, std::error_code& ec) {
-  NewTemporaryFile created{CreateUnnamedFile(folder, mode), {}};
-  if (created.handle) {
-    // Marked before it has a name, so that a kill between naming it and
-    // putting it in place leaves a file the next decode knows as a leftover.
-    posix::MarkTemporary(created.handle.Get(), posix::TemporaryNameFor(target));
-    return created;
-  }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    ec = LastError();
-    return {};
-  }
-  created.handle = posix::CreateNamedTemporary(folder, target, mode, created.name, ec);
-  return created;
 }
 
 }  // namespace
@@ -682,8 +503,8 @@ std::optional<FileId> InputFile::Id() const {
 
 std::optional<std::uint32_t> InputFile::Permissions() const {
   struct stat st {};
-  if (::fstat(Handle(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<std::uint32_t>(st.st_mode & 0777);
+  if (::fstat(Handle(), &st) != 0) return std::nullopt;
+  return replace_policy::CopyPermissions(st);
 }
 
 void InputFile::CheckUnchanged(std::error_code& ec) const {
@@ -764,9 +585,8 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
     // The kernel's protected-FIFOs rule, applied here as its
     // protected-regular one is: a FIFO planted in a shared folder by
     // another user would hand the decoded bytes to that user.
-    struct stat folder {};
-    if (!regularOnly && S_ISFIFO(resolved.st.st_mode) && ::stat(DirectoryOf(resolved.path).c_str(), &folder) == 0 &&
-        !MayReplaceInFolder(folder, resolved.st)) {
+    if (!regularOnly && S_ISFIFO(resolved.st.st_mode) &&
+        replace_policy::PlantedInSharedFolder(resolved.path, resolved.st)) {
       ec = std::make_error_code(std::errc::permission_denied);
       return {};
     }
@@ -788,20 +608,22 @@ OutputFile OutputFile::CreateReplacing(const std::string& targetPath, std::error
   out.temporary_ = TemporaryName(OpenFolder(DirectoryOf(resolved.path), ec));
   if (ec) return {};
   const int folder = out.temporary_.Folder();
-  const ReplacedFile old = FindReplacedFile(folder, out.targetName_, ec);
+  const replace_policy::ReplacedFile old = replace_policy::FindReplacedFile(folder, out.targetName_, ec);
   if (ec) return {};
   if (old.handle) out.replacedId_ = IdOf(old.st);
 
   // A replacement starts no wider than the file it replaces; a new file
   // no wider than its source (as cp makes it), under the umask.
-  const mode_t mode = old.handle ? (old.st.st_mode & 0600) : static_cast<mode_t>(newFilePermissions.value_or(0666) & 0777);
-  NewTemporaryFile created = CreateTemporaryFile(folder, out.targetName_, mode, ec);
+  const mode_t mode = replace_policy::CreationMode(old.handle ? std::optional<mode_t>(old.st.st_mode) : std::nullopt,
+                                                   newFilePermissions);
+  temporary_files::NewTemporaryFile created =
+      temporary_files::CreateTemporaryFile(folder, out.targetName_, mode, ec);
   if (ec) return {};
   out.kind_ = created.name.empty() ? HandleKind::kUnnamedTemporary : HandleKind::kNamedTemporary;
   out.temporary_.Set(std::move(created.name));
   out.file_ = std::move(created.handle);
   if (old.handle) {
-    CopyOwnerAndMode(out.file_.Get(), old.handle.Get(), old.st, ec);
+    replace_policy::CopyOwnerAndMode(out.file_.Get(), old.handle.Get(), old.st, ec);
     if (ec) return {};
   }
   return out;
@@ -857,7 +679,7 @@ void OutputFile::Publish(std::error_code& ec) {
   if (!Temporary() || !file_) return;
   const int folder = temporary_.Folder();
   if (temporary_.Name().empty()) {
-    temporary_.Set(posix::LinkUnnamedTemporary(file_.Get(), folder, targetName_, ec));
+    temporary_.Set(temporary_files::LinkUnnamedTemporary(file_.Get(), folder, targetName_, ec));
     if (ec) return;
   }
   // Closed before the rename, so that an error the close reports (a network
@@ -894,7 +716,7 @@ void OutputFile::Publish(std::error_code& ec) {
   published_ = true;
   // A mark left by a kill right here names the temporary name, which the
   // output does not have: it is never taken for a leftover.
-  posix::UnmarkTemporary(held.Get());
+  temporary_files::UnmarkTemporary(held.Get());
   SyncDirectory(folder, ec);
 }
 
