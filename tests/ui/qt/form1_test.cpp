@@ -235,6 +235,14 @@ class Form1Test : public QObject {
 
   QString InSource(const QString& name) const { return Canonical(sourceDir_->path()) + '/' + name; }
 
+  // Writes SampleBytes() to dump.bin, shows form and chooses the file with "...".
+  bool ShowAndChooseSample(Form1Window& form, ModalResponder& responder) {
+    if (!WriteFile(InSource("dump.bin"), SampleBytes()) || !Show(form)) return false;
+    responder.Expect(ConfirmFile(InSource("dump.bin")));
+    Click(form, "Button2");
+    return responder.Pending() == 0;
+  }
+
  private slots:
   void initTestCase() { startDir_ = QDir::currentPath(); }
 
@@ -794,13 +802,9 @@ class Form1Test : public QObject {
   // After a decode a note beside "Create File" says what was written where,
   // inside the window, taking no focus, and goes by itself.
   void decodeEndsWithANoteBesideCreateFileThatGoesByItself() {
-    QVERIFY(WriteFile(InSource("dump.bin"), SampleBytes()));
     Form1Window form;
-    QVERIFY(Show(form));
     ModalResponder responder;
-    responder.Expect(ConfirmFile(InSource("dump.bin")));
-    Click(form, "Button2");
-    QCOMPARE(responder.Pending(), 0);
+    QVERIFY(ShowAndChooseSample(form, responder));
     auto* note = form.findChild<QLabel*>(QStringLiteral("DecodeNote"));
     QVERIFY(note && !note->isVisible());
     Edit(form, "Edit1")->setFocus();
@@ -826,13 +830,9 @@ class Form1Test : public QObject {
   // documents folder with the decode… name; the output goes where chosen,
   // and Create File writes beside the source again afterwards.
   void decodeToWritesWhereTheSaveDialogSays() {
-    QVERIFY(WriteFile(InSource("dump.bin"), SampleBytes()));
     Form1Window form;
-    QVERIFY(Show(form));
     ModalResponder responder;
-    responder.Expect(ConfirmFile(InSource("dump.bin")));
-    Click(form, "Button2");
-    QCOMPARE(responder.Pending(), 0);
+    QVERIFY(ShowAndChooseSample(form, responder));
 
     QTemporaryDir target;
     const QString chosen = Canonical(target.path()) + QStringLiteral("/plain.bin");
@@ -859,13 +859,9 @@ class Form1Test : public QObject {
   // Where the output cannot be made, after the error box the window offers
   // another place; Yes leads to the save dialog.
   void anOutputThatCannotBeMadeIsOfferedAnotherPlace() {
-    QVERIFY(WriteFile(InSource("dump.bin"), SampleBytes()));
     Form1Window form;
-    QVERIFY(Show(form));
     ModalResponder responder;
-    responder.Expect(ConfirmFile(InSource("dump.bin")));
-    Click(form, "Button2");
-    QCOMPARE(responder.Pending(), 0);
+    QVERIFY(ShowAndChooseSample(form, responder));
     int failures = 1;
     decoding::fileio::SetFaultInjector([&failures](decoding::fileio::FileOperation op) {
       if (op != decoding::fileio::FileOperation::kCreateOutput || failures == 0) return std::error_code{};
