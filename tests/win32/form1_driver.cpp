@@ -124,22 +124,22 @@ HWND FileNameBox(HWND dialog) {
   return ::GetDlgItem(dialog, 0x480);  // edt1
 }
 
+// Stops at the first visible edit control that takes typing, kept in *param.
+// A named CALLBACK, as CollectVisibleWindow.
+BOOL CALLBACK FindTypingEdit(HWND child, LPARAM param) {
+  if (ClassOf(child) != L"Edit" || !::IsWindowVisible(child) || (::GetWindowLongPtrW(child, GWL_STYLE) & ES_READONLY))
+    return TRUE;
+  *reinterpret_cast<HWND*>(param) = child;
+  return FALSE;
+}
+
 // The name box of a save dialog, the system's modern one or the common one:
 // its first edit control that takes typing.
 HWND SaveNameBox(HWND dialog) {
   if (ClassOf(dialog) != L"#32770") return nullptr;
   if (HWND box = FileNameBox(dialog)) return box;
   HWND found = nullptr;
-  ::EnumChildWindows(
-      dialog,
-      [](HWND child, LPARAM param) -> BOOL {
-        if (ClassOf(child) != L"Edit" || !::IsWindowVisible(child) ||
-            (::GetWindowLongPtrW(child, GWL_STYLE) & ES_READONLY))
-          return TRUE;
-        *reinterpret_cast<HWND*>(param) = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  ::EnumChildWindows(dialog, &FindTypingEdit, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
