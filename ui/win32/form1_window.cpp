@@ -3,8 +3,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <shellapi.h>
-#include <windowsx.h>
 
 #include <string_view>
 #include <utility>
@@ -13,9 +11,12 @@
 #include "platform/win32_text.h"
 #include "rules/messages.h"
 #include "ui/form/form_rules.h"
-#include "ui/form/window_placement.h"
+#include "ui/win32/dropped_files.h"
+#include "ui/win32/edit_text.h"
 #include "ui/win32/last_folder.h"
+#include "ui/win32/menus.h"
 #include "ui/win32/save_dialog.h"
+#include "ui/win32/window_placement.h"
 #include "form1_layout.h"  // generated from Form1.ui
 
 using decoding::win32::Narrow;
@@ -27,59 +28,9 @@ namespace {
 constexpr int kProgressWidth = 320, kProgressHeight = 96;
 constexpr int kProgressLabelId = 201, kProgressBarId = 202;
 
-// The key box's menu entries.
-enum KeyMenuCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kGuessKey, kDecodeTo, kAbout };
 // The note's distance from "Create File" and the window's edge, at 96 DPI.
 constexpr int kNoteGap = 6;
-// "About xordecode…" in the system menu: below SC_SIZE's range, low four bits clear.
-constexpr UINT kSystemMenuAbout = 0x0010;
-constexpr UINT_PTR kKeyBoxSubclassId = 1;
 constexpr UINT_PTR kOpenDialogSubclassId = 2;
-
-// Destroys a menu on every way out.
-struct MenuHandle {
-  HMENU menu;
-  ~MenuHandle() {
-    if (menu) ::DestroyMenu(menu);
-  }
-};
-
-std::string ApplicationTitleOfThisProgram() {
-  std::vector<wchar_t> path(MAX_PATH);
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  auto lower = [](std::string_view text) {
-    std::wstring wide = Widen(text);
-    if (!wide.empty()) ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-    return Narrow(wide);
-  };
-  return form::ApplicationTitle(Narrow(std::wstring_view(path.data(), path.size())), lower);
-}
-
-// "About xordecode…" with B underlined, in both menus: A is "Select All"'s
-// in the key box's menu, and Wine's "About Wine" in the system menu.
-std::wstring AboutMenuText() {
-  std::wstring text = Widen(form::kAboutMenuText);
-  text.insert(1, L"&");
-  return text;
-}
-
-// A menu entry with its shortcut beside it, as Windows menus show them.
-std::wstring MenuText(std::string_view text, std::string_view shortcut) {
-  return Widen(text) + L"\t" + Widen(shortcut);
-}
-
-std::wstring WindowText(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
 
 // One window per process: the thread's hooks find it here.
 Form1Window* gWindow = nullptr;
@@ -89,19 +40,6 @@ HHOOK gBoxHook = nullptr;
 
 // Room for any path Windows can name (the long-path limit), not MAX_PATH.
 constexpr std::size_t kPathBufferChars = 32768;
-
-form::Rect ToForm(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
-
-RECT WindowRect(HWND hwnd) {
-  RECT r{};
-  ::GetWindowRect(hwnd, &r);
-  return r;
-}
-
-// Moves hwnd's top-left corner to corner.
-void MoveTo(HWND hwnd, form::Point corner) {
-  ::SetWindowPos(hwnd, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 bool IsPress(UINT message) {
   switch (message) {
@@ -125,65 +63,24 @@ bool IsRelease(UINT message) {
   }
 }
 
-#ifndef WM_DPICHANGED
-#define WM_DPICHANGED 0x02E0
-#endif
-
-// A user32 function of newer Windows (10 1607) looked up at run time, so the
-// program still starts where it is missing; nullptr there.
-template <typename Function>
-Function NewerUser32Function(const char* name) {
-  const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name);
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
-}
-
-// The DPI the window is shown at: its monitor's for a per-monitor-aware
-// program, else the system's.
-UINT DpiOf(HWND hwnd) {
-  static const auto getDpiForWindow = NewerUser32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
-  if (getDpiForWindow && hwnd) {
-    if (const UINT dpi = getDpiForWindow(hwnd)) return dpi;
-  }
-  HDC screen = ::GetDC(nullptr);
-  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
-}
-
-// Outer rectangle for a client area of width x height at (left, top), with
-// the frame the system draws at dpi.
-RECT OuterRect(int left, int top, int width, int height, DWORD style, DWORD exStyle, UINT dpi) {
-  static const auto adjustForDpi =
-      NewerUser32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
-  RECT rect{left, top, left + width, top + height};
-  if (!adjustForDpi || !adjustForDpi(&rect, style, FALSE, exStyle, dpi))
-    ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
-  ::OffsetRect(&rect, left - rect.left, top - rect.top);
-  return rect;
-}
-
-// The extent of text in font, as a static control draws it.
-SIZE TextExtent(HWND control, HFONT font, std::wstring_view text) {
-  SIZE size{};
-  HDC dc = ::GetDC(control);
-  const HGDIOBJ old = ::SelectObject(dc, font);
-  ::GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(control, dc);
-  return size;
-}
-
 }  // namespace
 
-Form1Window::Form1Window(HINSTANCE instance)
-    : instance_(instance), form_(*this, ApplicationTitleOfThisProgram()) {}
+void ShowEscapedError(TForm1& form, std::string_view message) noexcept {
+  try {
+    form.ShowRaisedError(message);
+  } catch (...) {
+    // Not even a box could be shown; the message loop goes on regardless.
+  }
+}
+
+Form1Window::Form1Window(HINSTANCE instance, std::string applicationTitle)
+    : instance_(instance), form_(*this, std::move(applicationTitle)) {}
 
 Form1Window::~Form1Window() {
   if (messageHook_) ::UnhookWindowsHookEx(messageHook_);
   if (gWindow == this) gWindow = nullptr;
   if (progress_) ::DestroyWindow(progress_);
   if (hwnd_) ::DestroyWindow(hwnd_);
-  if (font_) ::DeleteObject(font_);
 }
 
 bool Form1Window::RegisterClasses() {
@@ -206,127 +103,48 @@ bool Form1Window::Create(int showCommand) {
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   // The form fixes the client area (in pixels at 96 DPI, scaled to the
   // screen's); the frame around it is the system's. Its place is not scaled.
-  dpi_ = DpiOf(nullptr);
-  const RECT outer = OuterRect(form1_layout::kLeft, form1_layout::kTop, Scaled(form1_layout::kClientWidth),
-                               Scaled(form1_layout::kClientHeight), style, 0, dpi_);
+  layout_.SetDpi(DpiOf(nullptr));
+  const RECT outer = DesignedFrame(form1_layout::kLeft, form1_layout::kTop, style, 0, layout_.Dpi());
   hwnd_ = ::CreateWindowExW(0, kClassName, form1_layout::kCaption, style, outer.left, outer.top,
                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance_, this);
   if (!hwnd_) return false;
 
-  CreateControls();
+  layout_.CreateControls(hwnd_, instance_);
   note_.Create(hwnd_, Control(form1_layout::kButton1Id), instance_);
-  note_.LayOut(font_, Scaled(kNoteGap));
+  note_.LayOut(layout_.Font(), layout_.Scaled(kNoteGap));
   // On a monitor of another DPI than the system's, the window's own.
-  if (const UINT dpi = DpiOf(hwnd_); dpi != dpi_) {
+  if (const UINT dpi = DpiOf(hwnd_); dpi != layout_.Dpi()) {
     const RECT at = WindowRect(hwnd_);
-    const RECT resized = OuterRect(at.left, at.top, ::MulDiv(form1_layout::kClientWidth, static_cast<int>(dpi), 96),
-                                   ::MulDiv(form1_layout::kClientHeight, static_cast<int>(dpi), 96), style, 0, dpi);
-    ApplyDpi(dpi, resized);
+    ApplyDpi(dpi, DesignedFrame(at.left, at.top, style, 0, dpi));
   }
 
   gWindow = this;
   messageHook_ = ::SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, ::GetCurrentThreadId());
-
-  // Tooltips: where "Guess key" is, and the shortcuts no caption shows.
-  tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_,
-                               nullptr);
-  const std::pair<int, std::string_view> tips[] = {{form1_layout::kEdit1Id, form::kKeyBoxTip},
-                                                   {form1_layout::kButton2Id, form::kChooseTip},
-                                                   {form1_layout::kButton1Id, form::kCreateFileTip}};
-  for (const auto& [id, tip] : tips) {
-    std::wstring text = Widen(tip);  // copied by the tooltip
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = hwnd_;
-    tool.uId = reinterpret_cast<UINT_PTR>(Control(id));
-    tool.lpszText = text.data();
-    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  }
-
-  // "About xordecode…" also where a Windows user looks for it: the system menu.
-  if (HMENU system = ::GetSystemMenu(hwnd_, FALSE)) {
-    ::AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(system, MF_STRING, kSystemMenuAbout, AboutMenuText().c_str());
-  }
-
+  tooltip_ = AddTooltips(hwnd_, instance_);
+  AddAboutToSystemMenu(hwnd_);
   // Files dropped anywhere on the window, the boxes included, come here.
   ::DragAcceptFiles(hwnd_, TRUE);
 
   focus_ = Control(form1_layout::kEdit1Id);
-  ::SetWindowSubclass(focus_, &KeyBoxProc, kKeyBoxSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  AttachKeyBoxMenu(focus_, form_);
   ::ShowWindow(hwnd_, showCommand);
   ::UpdateWindow(hwnd_);
   ::SetFocus(focus_);
   return true;
 }
 
-int Form1Window::Scaled(int pixels) const { return ::MulDiv(pixels, static_cast<int>(dpi_), 96); }
-
-void Form1Window::LayOutControls() {
-  // The form's font at this DPI: drawn at its size, not stretched.
-  HFONT old = font_;
-  font_ = ::CreateFontW(-::MulDiv(form1_layout::kFontPoints, static_cast<int>(dpi_), 72), 0, 0, 0, FW_NORMAL, FALSE,
-                        FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, form1_layout::kFontFamily);
-  for (const form1_layout::Control& c : form1_layout::kControls) {
-    HWND control = Control(c.id);
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-    int width = Scaled(c.width), height = Scaled(c.height);
-    if (c.autoSize) {
-      // As the designed label: as large as its caption in the font in use
-      // (another face than the designed one may be wider), from its top-left corner.
-      const SIZE text = TextExtent(control, font_, c.text);
-      width = text.cx;
-      height = text.cy;
-    }
-    ::SetWindowPos(control, nullptr, Scaled(c.left), Scaled(c.top), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  note_.LayOut(font_, Scaled(kNoteGap));
+void Form1Window::ApplyDpi(UINT dpi, const RECT& outer) {
+  const FontHandle old = layout_.Resize(hwnd_, dpi, outer);  // dropped once the note and the progress window let go
+  note_.LayOut(layout_.Font(), layout_.Scaled(kNoteGap));
   if (progress_) {
     for (HWND child = ::GetWindow(progress_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-      ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+      ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(layout_.Font()), TRUE);
   }
-  if (old) ::DeleteObject(old);
-}
-
-void Form1Window::ApplyDpi(UINT dpi, const RECT& outer) {
-  dpi_ = dpi;
-  ::SetWindowPos(hwnd_, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  LayOutControls();
-}
-
-void Form1Window::CreateControls() {
-  for (const form1_layout::Control& c : form1_layout::kControls) {
-    DWORD style = WS_CHILD | WS_VISIBLE | (c.tabStop ? WS_TABSTOP : 0);
-    DWORD exStyle = 0;
-    const std::wstring_view cls = c.windowClass;
-    if (cls == L"EDIT") {
-      style |= ES_AUTOHSCROLL | (c.readOnly ? ES_READONLY : 0);
-      exStyle |= WS_EX_CLIENTEDGE;
-    } else if (cls == L"BUTTON") {
-      style |= BS_PUSHBUTTON;
-    } else {
-      style |= SS_LEFT | SS_NOPREFIX;
-    }
-    ::CreateWindowExW(exStyle, c.windowClass, c.text, style, 0, 0, 0, 0, hwnd_,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
-  }
-  LayOutControls();
 }
 
 bool Form1Window::PreTranslate(MSG& msg) {
-  // Ctrl+O is "...", Ctrl+G "Guess key", Ctrl+Shift+S "Decode to…", anywhere in the window.
-  if (msg.message == WM_KEYDOWN && hwnd_ && !progress_ && msg.hwnd && ::GetAncestor(msg.hwnd, GA_ROOT) == hwnd_ &&
-      (::GetKeyState(VK_CONTROL) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000)) {
-    const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    void (TForm1::*command)() = nullptr;
-    if (!shift && msg.wParam == 'O') command = &TForm1::Button2Click;
-    if (!shift && msg.wParam == 'G') command = &TForm1::GuessKeyClick;
-    if (shift && msg.wParam == 'S') command = &TForm1::DecodeToClick;
-    if (command) {
+  if (!progress_) {
+    if (const FormCommand command = ShortcutCommand(msg, hwnd_)) {
       form_.Click(command);
       return true;
     }
@@ -383,15 +201,6 @@ form::DoubleClickLimits Form1Window::DoubleClickLimits() {
           ::GetSystemMetrics(SM_CYDOUBLECLK) / 2};
 }
 
-RECT Form1Window::WorkArea() const {
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  if (::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) return monitor.rcWork;
-  RECT area{};
-  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  return area;
-}
-
 LRESULT CALLBACK Form1Window::MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<Form1Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
@@ -405,17 +214,9 @@ LRESULT CALLBACK Form1Window::MainProc(HWND hwnd, UINT message, WPARAM wParam, L
   try {
     return self->HandleMain(hwnd, message, wParam, lParam);
   } catch (...) {
-    self->ShowEscapedError(decoding::CaughtExceptionText());
+    ShowEscapedError(self->form_, decoding::CaughtExceptionText());
   }
   return 0;
-}
-
-void Form1Window::ShowEscapedError(std::string_view message) noexcept {
-  try {
-    form_.ShowRaisedError(message);
-  } catch (...) {
-    // Not even a box could be shown; the message loop goes on regardless.
-  }
 }
 
 LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -438,7 +239,7 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case WM_SIZE:
-      note_.LayOut(font_, Scaled(kNoteGap));
+      note_.LayOut(layout_.Font(), layout_.Scaled(kNoteGap));
       break;
     case WM_CTLCOLORSTATIC:
       if (HBRUSH note = note_.Colours(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam))) {
@@ -452,27 +253,15 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       break;
     case WM_GETMINMAXINFO: {
       // The designed client area is the smallest: less would hide the key box and the buttons.
-      const RECT outer = OuterRect(0, 0, Scaled(form1_layout::kClientWidth), Scaled(form1_layout::kClientHeight),
-                                   static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)),
-                                   static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), dpi_);
+      const RECT outer = DesignedFrame(0, 0, static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                                       static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), layout_.Dpi());
       reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
       return 0;
     }
-    case WM_DROPFILES: {
-      // The dropped names in order; the form takes the first, unless it is a
-      // folder or a decode or box is busy.
-      const auto drop = reinterpret_cast<HDROP>(wParam);
-      std::vector<std::string> files;
-      const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-      for (UINT i = 0; i < count; ++i) {
-        std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
-        name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
-        files.push_back(Narrow(name));
-      }
-      ::DragFinish(drop);
-      if (form_.DropFiles(files)) ::SetForegroundWindow(hwnd);
+    case WM_DROPFILES:
+      // The form takes the first name, unless it is a folder or a decode or box is busy.
+      if (form_.DropFiles(TakeDroppedFiles(reinterpret_cast<HDROP>(wParam)))) ::SetForegroundWindow(hwnd);
       return 0;
-    }
     case WM_DPICHANGED:
       // Moved to a monitor of another DPI (or its scale changed): the size
       // the system suggests, and the layout and font at the new DPI.
@@ -493,72 +282,6 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       return 0;
   }
   return ::DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK Form1Window::KeyBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                         DWORD_PTR self) {
-  switch (message) {
-    case WM_CONTEXTMENU:
-      // As in MainProc: nothing may unwind through the system's frames.
-      try {
-        reinterpret_cast<Form1Window*>(self)->ShowKeyMenu(hwnd, lParam);
-      } catch (...) {
-        reinterpret_cast<Form1Window*>(self)->ShowEscapedError(decoding::CaughtExceptionText());
-      }
-      return 0;
-    case WM_NCDESTROY:
-      ::RemoveWindowSubclass(hwnd, &KeyBoxProc, kKeyBoxSubclassId);
-      break;
-  }
-  return ::DefSubclassProc(hwnd, message, wParam, lParam);
-}
-
-void Form1Window::ShowKeyMenu(HWND edit, LPARAM where) {
-  const MenuHandle menu{::CreatePopupMenu()};
-  if (!menu.menu) return;
-  DWORD start = 0, end = 0;
-  ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const bool selection = start != end;
-  auto item = [&](UINT id, const wchar_t* text, bool enabled) {
-    ::AppendMenuW(menu.menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
-  };
-  auto separator = [&] { ::AppendMenuW(menu.menu, MF_SEPARATOR, 0, nullptr); };
-  item(kUndo, L"&Undo", ::SendMessageW(edit, EM_CANUNDO, 0, 0) != 0);
-  separator();
-  item(kCut, L"Cu&t", selection);
-  item(kCopy, L"&Copy", selection);
-  item(kPaste, L"&Paste", ::IsClipboardFormatAvailable(CF_UNICODETEXT) != 0);
-  item(kDelete, L"&Delete", selection);
-  separator();
-  item(kSelectAll, L"Select &All", ::GetWindowTextLengthW(edit) > 0);
-  separator();
-  item(kGuessKey, MenuText(form::kGuessKeyMenuText, form::kGuessKeyShortcut).c_str(), TForm1::GuessKeyEnabled());
-  item(kDecodeTo, MenuText(form::kDecodeToMenuText, form::kDecodeToShortcut).c_str(), TForm1::DecodeToEnabled());
-  separator();
-  item(kAbout, AboutMenuText().c_str(), true);
-
-  // From the keyboard (Shift+F10, the menu key) the menu opens below the box.
-  POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
-  if (where == -1) {
-    RECT box{};
-    ::GetWindowRect(edit, &box);
-    at = {box.left, box.bottom};
-  }
-  ::SetFocus(edit);
-  const UINT chosen = static_cast<UINT>(
-      ::TrackPopupMenu(menu.menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd_, nullptr));
-  switch (chosen) {
-    case kUndo: ::SendMessageW(edit, WM_UNDO, 0, 0); break;
-    case kCut: ::SendMessageW(edit, WM_CUT, 0, 0); break;
-    case kCopy: ::SendMessageW(edit, WM_COPY, 0, 0); break;
-    case kPaste: ::SendMessageW(edit, WM_PASTE, 0, 0); break;
-    case kDelete: ::SendMessageW(edit, WM_CLEAR, 0, 0); break;
-    case kSelectAll: ::SendMessageW(edit, EM_SETSEL, 0, -1); break;
-    case kGuessKey: form_.Click(&TForm1::GuessKeyClick); break;
-    case kDecodeTo: form_.Click(&TForm1::DecodeToClick); break;
-    case kAbout: form_.Click(&TForm1::AboutClick); break;
-    default: break;  // dismissed
-  }
 }
 
 std::optional<std::string> Form1Window::ExecuteOpenDialog(const std::string& initialName) {
@@ -632,9 +355,7 @@ UINT_PTR CALLBACK Form1Window::OpenDialogHook(HWND hook, UINT message, WPARAM, L
     HWND dialog = ::GetParent(hook);
     if (self && dialog) {
       ::SetWindowSubclass(dialog, &OpenDialogProc, kOpenDialogSubclassId, reinterpret_cast<DWORD_PTR>(self));
-      const RECT frame = WindowRect(dialog);
-      MoveTo(dialog, form::PlaceBeside(frame.right - frame.left, frame.bottom - frame.top,
-                                       ToForm(WindowRect(self->hwnd_)), ToForm(self->WorkArea())));
+      MoveBeside(dialog, self->hwnd_);
     }
   }
   return 0;
@@ -661,22 +382,12 @@ void Form1Window::SetCurrentFolder(const std::string& folder) {
 }
 
 void Form1Window::SetPathText(const std::string& text) {
-  HWND edit = Control(form1_layout::kEdit2Id);
-  ::SetWindowTextW(edit, Widen(text).c_str());
-  // A path longer than the box shows its end, the file's name, rather than its start.
-  const LPARAM end = ::GetWindowTextLengthW(edit);
-  ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
-  ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+  ShowTextToItsEnd(Control(form1_layout::kEdit2Id), Widen(text));
 }
 
 std::string Form1Window::KeyText() { return Narrow(WindowText(Control(form1_layout::kEdit1Id))); }
 
-void Form1Window::SetKeyText(const std::string& text) {
-  // Replaced as a typed edit would be (WM_SETTEXT would forget the undo).
-  HWND edit = Control(form1_layout::kEdit1Id);
-  ::SendMessageW(edit, EM_SETSEL, 0, -1);
-  ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Widen(text).c_str()));
-}
+void Form1Window::SetKeyText(const std::string& text) { ReplaceEditText(Control(form1_layout::kEdit1Id), Widen(text)); }
 
 int Form1Window::ShowBox(const std::string& caption, const std::string& text, UINT type) {
   // Owned by the window, so it is modal to it: no click reaches the window
@@ -696,9 +407,7 @@ LRESULT CALLBACK Form1Window::MessageBoxHook(int code, WPARAM wParam, LPARAM lPa
   if (code == HCBT_ACTIVATE && gBoxOwner && gWindow) {
     HWND box = reinterpret_cast<HWND>(wParam);
     if (::GetWindow(box, GW_OWNER) == gBoxOwner) {
-      const RECT frame = WindowRect(box);
-      MoveTo(box, form::PlaceOver(frame.right - frame.left, frame.bottom - frame.top, ToForm(WindowRect(gBoxOwner)),
-                                  ToForm(gWindow->WorkArea())));
+      MoveOver(box, gBoxOwner, gWindow->hwnd_);
       gBoxOwner = nullptr;  // placed once; the user may move it
     }
   }
@@ -723,20 +432,19 @@ void Form1Window::ShowProgress(const std::string& label) {
   const DWORD exStyle = WS_EX_DLGMODALFRAME;
   // Beside the window, so that its caption buttons (close cancels the decode,
   // minimize) stay in reach.
-  const RECT size = OuterRect(0, 0, Scaled(kProgressWidth), Scaled(kProgressHeight), style, exStyle, dpi_);
-  const form::Point corner = form::PlaceBeside(size.right - size.left, size.bottom - size.top,
-                                               ToForm(WindowRect(hwnd_)), ToForm(WorkArea()));
-  const RECT outer = OuterRect(corner.x, corner.y, Scaled(kProgressWidth), Scaled(kProgressHeight), style, exStyle,
-                               dpi_);
+  const int width = layout_.Scaled(kProgressWidth), height = layout_.Scaled(kProgressHeight);
+  const RECT size = OuterRect(0, 0, width, height, style, exStyle, layout_.Dpi());
+  const form::Point corner = CornerBeside(size.right - size.left, size.bottom - size.top, hwnd_);
+  const RECT outer = OuterRect(corner.x, corner.y, width, height, style, exStyle, layout_.Dpi());
   progress_ = ::CreateWindowExW(exStyle, kProgressClassName, form1_layout::kCaption, style, outer.left, outer.top,
                                 outer.right - outer.left, outer.bottom - outer.top, hwnd_, nullptr, instance_, this);
   if (!progress_) return;  // the decode goes on without a progress window
 
   auto child = [&](const wchar_t* cls, const wchar_t* text, DWORD childStyle, int id, int x, int y, int w, int h) {
-    HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | childStyle, Scaled(x), Scaled(y),
-                                     Scaled(w), Scaled(h), progress_,
+    HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | childStyle, layout_.Scaled(x),
+                                     layout_.Scaled(y), layout_.Scaled(w), layout_.Scaled(h), progress_,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(layout_.Font()), FALSE);
     return control;
   };
   child(L"STATIC", Widen(label).c_str(), SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kProgressLabelId, 12, 12, 296, 16);

@@ -16,6 +16,7 @@
 
 #include "ui/form/Unit1.h"
 #include "ui/win32/decode_note.h"
+#include "ui/win32/dpi_layout.h"
 
 class Form1Window final : public TFormView {
  public:
@@ -23,7 +24,8 @@ class Form1Window final : public TFormView {
   static constexpr const wchar_t* kClassName = L"TForm1";
   static constexpr const wchar_t* kProgressClassName = L"TProgressForm";
 
-  explicit Form1Window(HINSTANCE instance);
+  // applicationTitle captions the error display (see TForm1).
+  Form1Window(HINSTANCE instance, std::string applicationTitle);
   ~Form1Window() override;
   Form1Window(const Form1Window&) = delete;
   Form1Window& operator=(const Form1Window&) = delete;
@@ -60,13 +62,7 @@ class Form1Window final : public TFormView {
   static LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  // The error display for an error that escaped a message handler.
-  void ShowEscapedError(std::string_view message) noexcept;
   LRESULT HandleProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  // The key box, subclassed for its menu: the edit control's own commands and "Guess key".
-  static LRESULT CALLBACK KeyBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                     DWORD_PTR self);
-  void ShowKeyMenu(HWND edit, LPARAM where);
   // Sees every message the thread takes from its queue, also in the modal
   // loops of dialogs and boxes, and turns the ones to drop into WM_NULL.
   static LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
@@ -79,24 +75,14 @@ class Form1Window final : public TFormView {
   // A message box owned by the window (the progress window while it is open), over it.
   int ShowBox(const std::string& caption, const std::string& text, UINT type);
   static LRESULT CALLBACK MessageBoxHook(int code, WPARAM wParam, LPARAM lParam);
-  // The screen's area without task bars, where the window is.
-  RECT WorkArea() const;
   bool RegisterClasses();
-  // The controls of the form, laid out by LayOutControls.
-  void CreateControls();
-  // Pixels at 96 DPI in pixels at the window's DPI.
-  int Scaled(int pixels) const;
-  // The form's font at the window's DPI, and every control at its scaled
-  // place (a label sized to its caption).
-  void LayOutControls();
   // The window at a new DPI: its frame at outer, the controls laid out anew.
   void ApplyDpi(UINT dpi, const RECT& outer);
   HWND Control(int id) const { return ::GetDlgItem(hwnd_, id); }
 
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
-  HFONT font_ = nullptr;
-  UINT dpi_ = 96;  // the window's DPI; the form is designed at 96
+  DpiLayout layout_;
   HWND tooltip_ = nullptr;  // the tooltips of the key box and the buttons
   HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
   int modalWindows_ = 0;
@@ -113,3 +99,7 @@ class Form1Window final : public TFormView {
 
   TForm1 form_;
 };
+
+// The error display for an error that escaped a message handler of form's
+// window; when not even that can be shown, the message loop goes on regardless.
+void ShowEscapedError(TForm1& form, std::string_view message) noexcept;
