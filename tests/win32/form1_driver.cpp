@@ -849,11 +849,15 @@ void CheckWhereOutputGoes(const std::wstring& exe, const std::wstring& work) {
   // A folder as the source says what it is, not "Access is denied".
   Check(app.WaitActive(), "the window is active before the folder check");
   {
+    // The drop's block in the window's process is freed only once the window
+    // has closed: the window reads it when it takes the drop, which may be
+    // after this scope (GlobalLock's probe of a freed block killed the 32-bit
+    // window under qemu).
     const Drop drop(app.Process(), app.Main(), {});
     (void)drop;
+    ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    Check(app.WaitExit() == 0, "closed after the output checks");
   }
-  ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
-  Check(app.WaitExit() == 0, "closed after the output checks");
   App folderApp;
   if (!Check(folderApp.Start(exe, work, L"\"" + src + L"\""), "window appears with a folder on its command line")) return;
   Click(folderApp.Control(form1_layout::kButton1Id));
