@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The main window in plain Win32: the controls of Form1.ui and what the
 // window procedure does with them. It implements TFormView; what the commands
-// do is TForm1's. Its rooms: dpi_layout (the form at the window's DPI),
-// input_filter, menus (the key box's, the system menu's About, shortcuts,
-// tips), open_dialog, save_dialog, message_box, progress_window, decode_note,
-// window_placement.
+// do is TForm1's. The rest is in units of its own: dpi_layout (the form at
+// the window's DPI), input_filter, menus (the key box's, the system menu's
+// About, shortcuts, tips), open_dialog, save_dialog, message_box,
+// progress_window, decode_note, window_placement, edit_text, dropped_files.
 #pragma once
 
 #ifndef NOMINMAX
