@@ -124,8 +124,9 @@ HWND FileNameBox(HWND dialog) {
   return ::GetDlgItem(dialog, 0x480);  // edt1
 }
 
-// Keeps the first visible edit control that takes typing (EnumChildWindows).
-BOOL CALLBACK TakeTypingEdit(HWND child, LPARAM param) {
+// Stops at the first visible edit control that takes typing, kept in *param.
+// A named CALLBACK, as CollectVisibleWindow.
+BOOL CALLBACK FindTypingEdit(HWND child, LPARAM param) {
   if (ClassOf(child) != L"Edit" || !::IsWindowVisible(child) || (::GetWindowLongPtrW(child, GWL_STYLE) & ES_READONLY))
     return TRUE;
   *reinterpret_cast<HWND*>(param) = child;
@@ -138,7 +139,7 @@ HWND SaveNameBox(HWND dialog) {
   if (ClassOf(dialog) != L"#32770") return nullptr;
   if (HWND box = FileNameBox(dialog)) return box;
   HWND found = nullptr;
-  ::EnumChildWindows(dialog, &TakeTypingEdit, reinterpret_cast<LPARAM>(&found));
+  ::EnumChildWindows(dialog, &FindTypingEdit, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
@@ -845,16 +846,16 @@ void CheckWhereOutputGoes(const std::wstring& exe, const std::wstring& work) {
   Check(WaitFor([&] { return ::IsWindowVisible(note); }, 10000) && TextOf(note).find(L"rescued.bin") != std::wstring::npos,
         "with its note", TextOf(note));
 
-  // A folder as the source says what it is, not "Access is denied".
-  Check(app.WaitActive(), "the window is active before the folder check");
   ::PostMessageW(app.Main(), WM_CLOSE, 0, 0);
   Check(app.WaitExit() == 0, "closed after the output checks");
+
+  // A folder as the source says what it is, not "Access is denied": in the
+  // system's words where it has them (Wine has none for this code).
   App folderApp;
   if (!Check(folderApp.Start(exe, work, L"\"" + src + L"\""), "window appears with a folder on its command line")) return;
   Click(folderApp.Control(form1_layout::kButton1Id));
   box = folderApp.WaitForMessageBox();
   const std::wstring folderError = box ? MessageBoxText(box) : L"(no box)";
-  // In the system's words where it has them (Wine has none for this code).
   std::wstring directory = SystemText(336 /* ERROR_DIRECTORY_NOT_SUPPORTED */);
   if (directory.empty()) directory = L"An operation is not supported on a directory";
   Check(folderError == L"CreateFile error: " + directory + L"\n" + src, "a folder as the source is said to be one",

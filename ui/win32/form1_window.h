@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The main window in plain Win32: the controls of Form1.ui at their pixel
-// positions, the open-file dialog, message boxes and the progress window.
-// It implements TFormView; what the commands do is TForm1's.
+// The main window in plain Win32: the controls of Form1.ui and what the
+// window procedure does with them. It implements TFormView; what the commands
+// do is TForm1's. The rest is in units of its own: dpi_layout (the form at
+// the window's DPI), input_filter, menus (the key box's, the system menu's
+// About, shortcuts, tips), open_dialog, save_dialog, message_box,
+// progress_window, decode_note, window_placement, edit_text, dropped_files.
 #pragma once
 
 #ifndef NOMINMAX
@@ -16,14 +19,18 @@
 
 #include "ui/form/Unit1.h"
 #include "ui/win32/decode_note.h"
+#include "ui/win32/dpi_layout.h"
+#include "ui/win32/input_filter.h"
+#include "ui/win32/message_box.h"
+#include "ui/win32/progress_window.h"
 
 class Form1Window final : public TFormView {
  public:
-  // Window classes of the main and the progress window.
+  // The window class of the main window.
   static constexpr const wchar_t* kClassName = L"TForm1";
-  static constexpr const wchar_t* kProgressClassName = L"TProgressForm";
 
-  explicit Form1Window(HINSTANCE instance);
+  // applicationTitle captions the error display (see TForm1).
+  Form1Window(HINSTANCE instance, std::string applicationTitle);
   ~Form1Window() override;
   Form1Window(const Form1Window&) = delete;
   Form1Window& operator=(const Form1Window&) = delete;
@@ -36,6 +43,23 @@ class Form1Window final : public TFormView {
   bool PreTranslate(MSG& msg);
   // The form's commands (a file from the command line: TForm1::OpenFile).
   TForm1& Form() { return form_; }
+
+  // The Form1Window that hwnd belongs to, found through GWLP_USERDATA of the
+  // main window at the end of hwnd's owner chain; nullptr when hwnd is no
+  // window of the calling thread's Form1Window. The thread's hooks find the
+  // window this way.
+  static Form1Window* Of(HWND hwnd);
+  // True while a decode shows its progress window (ShowProgress to
+  // HideProgress): the one rule of what may run meanwhile. The input filter
+  // then drops the main window's input but its frame's; PreTranslate, which
+  // the progress loop runs each message through, runs no shortcut and steers
+  // the keyboard in the progress window; boxes go over the progress window.
+  // TForm1::Click keeps its own rule for the commands.
+  bool DecodeRunning() const { return progress_.IsOpen(); }
+  // The input filter's verdict on msg, just taken from the queue: true when it is to be dropped.
+  bool DropInput(const MSG& msg) { return input_.Drop(msg, hwnd_, DecodeRunning()); }
+  // Places box, a window being activated, when it is the message box the window is opening.
+  void PlaceBox(HWND box) { boxes_.Place(box); }
 
   // TFormView
   std::optional<std::string> ExecuteOpenDialog(const std::string& initialName) override;
@@ -57,59 +81,36 @@ class Form1Window final : public TFormView {
   void CloseWindow() override;
 
  private:
+  // Counts a modal window (ModalWindowOpen) while it lives; for a file
+  // dialog, presses outside the main window are the dialog's meanwhile.
+  struct Modal;
+
   static LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  // The error display for an error that escaped a message handler.
-  void ShowEscapedError(std::string_view message) noexcept;
-  LRESULT HandleProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  // The key box, subclassed for its menu: the edit control's own commands and "Guess key".
-  static LRESULT CALLBACK KeyBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                     DWORD_PTR self);
-  void ShowKeyMenu(HWND edit, LPARAM where);
-  // Sees every message the thread takes from its queue, also in the modal
-  // loops of dialogs and boxes, and turns the ones to drop into WM_NULL.
-  static LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
-  // True when msg, just taken from the queue, is to be dropped.
-  bool DropInput(const MSG& msg);
-  static UINT_PTR CALLBACK OpenDialogHook(HWND hook, UINT message, WPARAM wParam, LPARAM lParam);
-  // The open-file dialog itself, subclassed to take names past MAX_PATH.
-  static LRESULT CALLBACK OpenDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self);
+  // Returns the chosen path of a file dialog as the form takes it.
+  template <typename Run>
+  std::optional<std::string> RunFileDialog(Run run);
   // A message box owned by the window (the progress window while it is open), over it.
   int ShowBox(const std::string& caption, const std::string& text, UINT type);
-  static LRESULT CALLBACK MessageBoxHook(int code, WPARAM wParam, LPARAM lParam);
-  // The screen's area without task bars, where the window is.
-  RECT WorkArea() const;
   bool RegisterClasses();
-  // The controls of the form, laid out by LayOutControls.
-  void CreateControls();
-  // Pixels at 96 DPI in pixels at the window's DPI.
-  int Scaled(int pixels) const;
-  // The form's font at the window's DPI, and every control at its scaled
-  // place (a label sized to its caption).
-  void LayOutControls();
   // The window at a new DPI: its frame at outer, the controls laid out anew.
   void ApplyDpi(UINT dpi, const RECT& outer);
   HWND Control(int id) const { return ::GetDlgItem(hwnd_, id); }
 
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
-  HFONT font_ = nullptr;
-  UINT dpi_ = 96;  // the window's DPI; the form is designed at 96
+  DpiLayout layout_;
   HWND tooltip_ = nullptr;  // the tooltips of the key box and the buttons
-  HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
+  HWND focus_ = nullptr;    // the control that had the focus when the window was deactivated
   int modalWindows_ = 0;
-  HHOOK messageHook_ = nullptr;
-  bool openDialogShown_ = false;  // the open-file or the save dialog runs
-  bool dropRelease_ = false;      // the last press was dropped; so is its release
-  std::wstring longChoice_;       // a name past MAX_PATH confirmed in the dialog
-
-  DecodeNote note_;  // after a decode: what was written where
-
-  HWND progress_ = nullptr;
-  HWND progressBar_ = nullptr;
-  bool progressCancelled_ = false;
 
   TForm1 form_;
+  InputFilter input_;
+  MessageBoxes boxes_;
+  DecodeNote note_;  // after a decode: what was written where
+  ProgressWindow progress_;
 };
+
+// The error display for an error that escaped a message handler of form's
+// window; when not even that can be shown, the message loop goes on regardless.
+void ShowEscapedError(TForm1& form, std::string_view message) noexcept;

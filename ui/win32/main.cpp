@@ -15,6 +15,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/path_delimiters.h"
@@ -55,6 +56,26 @@ int AnswerInABox(const form::StartRequest& request, const std::string& exePath) 
   return status;
 }
 
+// The window's title for the error display: this program's own file name
+// (see form::ApplicationTitle), lower-cased by the system's case mapping.
+std::string ApplicationTitleOfThisProgram() {
+  std::vector<wchar_t> path(MAX_PATH);
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  auto lower = [](std::string_view text) {
+    std::wstring wide = decoding::win32::Widen(text);
+    if (!wide.empty()) ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return decoding::win32::Narrow(wide);
+  };
+  return form::ApplicationTitle(decoding::win32::Narrow(std::wstring_view(path.data(), path.size())), lower);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -78,7 +99,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
       if (SUCCEEDED(result)) ::CoUninitialize();
     }
   } com;
-  Form1Window Form1(instance);
+  Form1Window Form1(instance, ApplicationTitleOfThisProgram());
   if (!Form1.Create(showCommand)) return 1;
   if (!request.file.empty()) Form1.Form().OpenFile(request.file);
   MSG msg;

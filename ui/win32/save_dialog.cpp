@@ -7,12 +7,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <vector>
+#include "ui/win32/open_dialog.h"
 
 namespace {
-
-// Room for any path Windows can name (the long-path limit), not MAX_PATH.
-constexpr std::size_t kPathBufferChars = 32768;
 
 // Releases a COM interface on every way out.
 template <typename Interface>
@@ -69,19 +66,14 @@ std::optional<std::wstring> RunModernDialog(HWND owner, const std::wstring& titl
 
 std::optional<std::wstring> RunCommonDialog(HWND owner, const std::wstring& title, const std::wstring& folder,
                                             const std::wstring& name) {
-  std::vector<wchar_t> file(kPathBufferChars, L'\0');
-  if (name.size() < file.size()) name.copy(file.data(), name.size());
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner;
-  dialog.lpstrFile = file.data();
-  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  CommonDialogRequest request(owner, name);
+  OPENFILENAMEW& dialog = request.dialog;
   dialog.lpstrInitialDir = folder.c_str();
   dialog.lpstrTitle = title.c_str();
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLESIZING |
                  OFN_EXPLORER;
   if (!::GetSaveFileNameW(&dialog)) return std::nullopt;
-  return std::wstring(file.data());
+  return request.Name();
 }
 
 }  // namespace
