@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/win32/form1_window.h"
 
+#include <commctrl.h>
+
 #include <utility>
 #include <vector>
 
@@ -23,14 +25,24 @@ struct Form1Window::Modal {
   Form1Window& window;
   bool fileDialog;
   Modal(Form1Window& w, bool file) : window(w), fileDialog(file) {
+    window.QuietWhileModal(true);
     ++window.modalWindows_;
     if (fileDialog) window.input_.SetFileDialogShown(true);
   }
   ~Modal() {
     if (fileDialog) window.input_.SetFileDialogShown(false);
     --window.modalWindows_;
+    window.QuietWhileModal(false);
   }
 };
+
+void Form1Window::QuietWhileModal(bool modal) {
+  // A tooltip or the note appearing over the window while a menu or box runs
+  // takes the focus from it under Wine, which ends the menu: a tooltip whose
+  // pointer rested before the menu opened is cancelled, and the note goes.
+  if (tooltip_) ::SendMessageW(tooltip_, TTM_ACTIVATE, modal ? FALSE : TRUE, 0);
+  if (modal) note_.Show({});
+}
 
 void ShowEscapedError(TForm1& form, std::string_view message) noexcept {
   try {
@@ -165,6 +177,10 @@ LRESULT Form1Window::HandleMain(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         ::SetFocus(focus_);
         return 0;
       }
+      break;
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+      QuietWhileModal(message == WM_ENTERMENULOOP);
       break;
     case WM_SIZE:
       note_.LayOut(layout_.Dpi());

@@ -101,6 +101,8 @@ class Form1Window final : public TFormView {
   HWND hwnd_ = nullptr;
   DpiLayout layout_;
   HWND tooltip_ = nullptr;  // the tooltips of the key box and the buttons
+  // While a menu, box or dialog of the window runs: no tooltip, no note.
+  void QuietWhileModal(bool modal);
   HWND focus_ = nullptr;    // the control that had the focus when the window was deactivated
   int modalWindows_ = 0;
 

@@ -75,8 +75,10 @@ void ShowKeyMenu(HWND edit, LPARAM where, TForm1& form) {
     at = {box.left, box.bottom};
   }
   ::SetFocus(edit);
-  const UINT chosen = static_cast<UINT>(::TrackPopupMenu(
-      menu.menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, ::GetParent(edit), nullptr));
+  // The window is told of the menu's loop (WM_ENTERMENULOOP), as of any
+  // menu's; the chosen entry comes back here, not as WM_COMMAND.
+  const UINT chosen = static_cast<UINT>(
+      ::TrackPopupMenu(menu.menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, ::GetParent(edit), nullptr));
   switch (chosen) {
     case kUndo: ::SendMessageW(edit, WM_UNDO, 0, 0); break;
     case kCut: ::SendMessageW(edit, WM_CUT, 0, 0); break;
