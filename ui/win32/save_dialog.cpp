@@ -20,21 +20,11 @@ struct ComRef {
   }
 };
 
-// COM on this thread for the life of the object, where it could be had.
-struct ComApartment {
-  HRESULT result = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  ~ComApartment() {
-    if (SUCCEEDED(result)) ::CoUninitialize();
-  }
-};
-
 // The modern dialog: nothing when the user cancelled; an empty result with
 // failed set when the system has no such dialog (or it failed to start).
 std::optional<std::wstring> RunModernDialog(HWND owner, const std::wstring& title, const std::wstring& folder,
                                             const std::wstring& name, bool& failed) {
   failed = true;
-  const ComApartment com;
-  if (FAILED(com.result)) return std::nullopt;
   ComRef<IFileSaveDialog> dialog;
   if (FAILED(::CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
                                 reinterpret_cast<void**>(&dialog.p))))
