@@ -4,14 +4,13 @@
 #include <commctrl.h>
 
 #include "ui/win32/edit_text.h"
+#include "ui/win32/file_dialog.h"
 #include "ui/win32/last_folder.h"
 #include "ui/win32/save_dialog.h"
 #include "ui/win32/window_placement.h"
 
 namespace {
 
-// Room for any path Windows can name (the long-path limit), not MAX_PATH.
-constexpr std::size_t kPathBufferChars = 32768;
 constexpr UINT_PTR kSubclassId = 2;
 
 // What the dialog's hook and subclass share with RunOpenDialog.
@@ -63,14 +62,6 @@ UINT_PTR CALLBACK DialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
 }
 
 }  // namespace
-
-CommonDialogRequest::CommonDialogRequest(HWND owner, const std::wstring& name) : file(kPathBufferChars, L'\0') {
-  if (name.size() < file.size()) name.copy(file.data(), name.size());
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner;
-  dialog.lpstrFile = file.data();
-  dialog.nMaxFile = static_cast<DWORD>(file.size());
-}
 
 std::optional<std::wstring> RunOpenDialog(HWND owner, const std::wstring& initialName) {
   CommonDialogRequest request(owner, initialName);
