@@ -96,6 +96,7 @@ class OpenDialogEvents final : public IFileDialogEvents {
   }
 
  private:
+  // The name in dialog's name box, as typed.
   static std::wstring FileNameIn(IFileDialog& dialog) {
     wchar_t* text = nullptr;
     std::wstring name;
@@ -104,6 +105,7 @@ class OpenDialogEvents final : public IFileDialogEvents {
     return name;
   }
 
+  // name in the folder dialog shows, or empty where that is no file-system folder.
   static std::wstring JoinedToFolder(IFileDialog& dialog, const std::wstring& name) {
     ComRef<IShellItem> folder;
     if (FAILED(dialog.GetFolder(&folder.p)) || !folder.p) return {};
@@ -113,9 +115,9 @@ class OpenDialogEvents final : public IFileDialogEvents {
     return path + name;
   }
 
-  // The dialog's confirmation copies the full name into a MAX_PATH buffer
-  // (Wine's overruns it and crashes; Windows refuses the name). A full path
-  // that long, of no folder, is taken here instead, as the dialog would take it.
+  // The dialog's own confirmation cannot take a full name past MAX_PATH
+  // (Wine's copies it into a MAX_PATH buffer). Such a name, of no folder, is
+  // taken here instead and the dialog closed; false for any other name.
   bool TakeLongName() {
     const std::wstring name = FileNameIn(*dialog_);
     if (!IsFullPath(name) || name.size() < MAX_PATH || name.find_first_of(L"*?\"<>|") != std::wstring::npos)
@@ -127,6 +129,7 @@ class OpenDialogEvents final : public IFileDialogEvents {
     return true;
   }
 
+  // The dialog's window, subclassed: its OK goes through TakeLongName first.
   static LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                      DWORD_PTR events) {
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED &&
