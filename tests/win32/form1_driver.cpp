@@ -124,6 +124,24 @@ HWND FileNameBox(HWND dialog) {
   return ::GetDlgItem(dialog, 0x480);  // edt1
 }
 
+// True for the system's modern file dialog (the Common Item Dialog): its
+// folder view is an explorer browser ("ExplorerBrowserControl" under Wine,
+// "DUIViewWndClassName" under Windows), and it has none of the common
+// dialog's template, whose "Look in" list is cmb2.
+bool IsModernFileDialog(HWND dialog) {
+  const bool browser = ::FindWindowExW(dialog, nullptr, L"ExplorerBrowserControl", nullptr) ||
+                       ::FindWindowExW(dialog, nullptr, L"DUIViewWndClassName", nullptr);
+  return browser && !::GetDlgItem(dialog, 0x471);
+}
+
+// The class and id of each child of dialog: what a failed dialog check saw.
+std::wstring ChildrenOf(HWND dialog) {
+  std::wstring text;
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    text += ClassOf(child) + L"#" + std::to_wstring(::GetDlgCtrlID(child)) + L" ";
+  return text;
+}
+
 // Stops at the first visible edit control that takes typing, kept in *param.
 // A named CALLBACK, as CollectVisibleWindow.
 BOOL CALLBACK FindTypingEdit(HWND child, LPARAM param) {
@@ -900,6 +918,8 @@ int wmain(int argc, wchar_t** argv) {
     Click(button1);
     HWND dialog = app.WaitForFileDialog();
     Check(dialog && TextOf(FileNameBox(dialog)).empty(), "first Create File opens the dialog, no name filled in");
+    Check(dialog && IsModernFileDialog(dialog), "the open dialog is the system's modern one",
+          dialog ? ChildrenOf(dialog) : L"");
     Check(dialog && app.AnswerFileDialog(dialog, L""), "dialog cancelled");
     Check(TextOf(edit2).empty() && Entries(start).empty(), "cancel leaves the path box empty, nothing written");
 
