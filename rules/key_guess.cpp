@@ -455,7 +455,6 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     bool high;                            // any byte >= 0x80 in the reading
   };
   std::vector<Candidate> candidates;
-  std::array<bool, 256> candidate{};
   for (unsigned key = 0; key < 256; ++key) {
     const TextReading& reading = readings[key];
     if (reading.nul != 0 || !AtMostPerMille(reading.control, reading.total, kTextMaxControlPerMille)) continue;
@@ -485,7 +484,6 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     if (c.upper == kNone) continue;
     if (c.upper < kTextMinMeanLog * static_cast<double>(n) || c.upper < bestBinaryScore) continue;
     candidates.push_back(c);
-    candidate[key] = true;
   }
   // The encodings are checked from the likeliest key down; once four keys
   // have a reading that beats a key's best conceivable one, its single-byte
@@ -494,7 +492,6 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
   std::vector<double> settled;
   for (const Candidate& c : candidates) {
     const bool exact = settled.size() < 4 || c.upper > settled[3];
-    const TextReading& reading = readings[c.key];
     std::array<std::size_t, kModels> byScore{};
     for (std::size_t m = 0; m < kModels; ++m) byScore[m] = m;
     std::sort(byScore.begin(), byScore.end(), [&](std::size_t a, std::size_t b) { return c.scores[a] > c.scores[b]; });
@@ -508,11 +505,6 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
         break;
       }
       if (!exact || !c.high) continue;  // a multi-byte model fits text with high bytes only
-      // A reading with high bytes only whose high bits cleared read as ASCII
-      // text is that text under the wrong key (ASCII without blanks forms
-      // valid double-byte pairs); real CJK text has line ends, digits or
-      // ASCII punctuation, or else no ASCII reading.
-      if (reading.high == n && candidate[c.key ^ 0x80]) continue;
       const MultiByteEncoding mb = MultiByteOf(encoding);
       int& known = formed[static_cast<std::size_t>(mb)];
       if (known < 0) {

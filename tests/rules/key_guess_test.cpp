@@ -369,7 +369,8 @@ TEST(GuessKeyTest, TextWithoutBlanksIsFoundUnderItsOwnKeyAndNamed) {
            {"tab table", made::NumberTable('\t', 60), "text", GuessConfidence::kMedium},
            // Under the key 0x5C off, '|' reads as a blank and digits as letters.
            {"pipe table", made::NumberTable('|', 60), "text", GuessConfidence::kMedium},
-           // With its high bit flipped, ASCII without blanks is valid GBK.
+           // With its high bit flipped, ASCII without blanks is valid GBK;
+           // only the right reading has the table's lines.
            {"log without blanks", made::CommaLog(40), "ASCII", GuessConfidence::kMedium},
            {"minified JSON", made::MinifiedJson(40), "JSON", GuessConfidence::kHigh},
            {"base64 one line", made::Base64(program, 0), "base64", GuessConfidence::kHigh},
