@@ -360,8 +360,9 @@ void FindJson(std::span<const std::uint8_t> prefix, std::array<KeyEvidence, 256>
 
 // The nats credited to a reading with a table's structure: lines (three at
 // least) with the same number, one at least, of one separator each (nine
-// lines in ten alike), each of their separators and line ends.
-double TableStructureNats(std::span<const std::uint8_t> prefix, std::uint8_t key) {
+// lines in ten alike), each of their separators and line ends; lineEnds is
+// the reading's count of line ends.
+double TableStructureNats(std::span<const std::uint8_t> prefix, std::size_t lineEnds, std::uint8_t key) {
   static constexpr std::uint8_t kSeparators[] = {',', ';', '\t', '|'};
   constexpr std::size_t kCounted = 64;  // lines looked at
   std::array<std::array<std::uint16_t, 4>, kCounted> perLine{};
@@ -390,8 +391,6 @@ double TableStructureNats(std::span<const std::uint8_t> prefix, std::uint8_t key
   }
   // Scaled from the lines looked at to the prefix's.
   if (best == 0) return 0;
-  std::size_t lineEnds = 0;
-  for (const std::uint8_t raw : prefix) lineEnds += (raw ^ key) == '\n';
   return kTableSymbolNats * best * static_cast<double>(lineEnds) / static_cast<double>(lines);
 }
 
@@ -519,7 +518,8 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     KeyEvidence& e = evidence[c.key];
     e.text = true;
     e.textScore = c.scores[chosen];
-    if (counts['\n' ^ c.key] >= kMinTableLines) e.textScore += TableStructureNats(prefix, c.key);
+    const std::size_t lineEnds = counts['\n' ^ c.key];
+    if (lineEnds >= kMinTableLines) e.textScore += TableStructureNats(prefix, lineEnds, c.key);
     if (!c.high) {
       e.textKind = "ASCII text";
     } else if (chosen < kTextModels.size()) {
