@@ -17,7 +17,9 @@ first key or any answer on a random file. On the deriving half:
   statistics:   never high; medium from 64 bytes (below, a few bytes lead by
                 chance) and a lead of twice the largest lead of a wrong answer
                 at or above it.
-Signature answers keep their rule (one key: high; several: medium).
+Signature answers keep their rule (one key: high; several: medium). Text
+answers without a lead (an encoding's alphabet read under several keys, which
+are scored alike) are low whatever the thresholds and are left out.
 
 Usage: python3 bench/derive_key_guess_thresholds.py DUMP.jsonl
 """
@@ -60,7 +62,9 @@ def report(sel, label, n_min, lead):
 
 
 def derive_text(cases):
-    sel = [c for c in cases if c["tier"] == 1]
+    # Answers without a lead (readings that fit an encoding's alphabet under
+    # several keys, scored alike) are low under any threshold.
+    sel = [c for c in cases if c["tier"] == 1 and c["margin"] > 0]
     print(f"Text answers: {sum(c['kind'] != 'random' for c in sel)} files, {sum(c['kind'] == 'random' for c in sel)} random")
     n_high = next(L for L in LENGTHS if not any(wrong(c) for c in sel if c["n"] >= L))
     high = 2 * largest_wrong_lead(sel)

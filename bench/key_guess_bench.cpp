@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // GuessKey on one 4 KiB prefix: random bytes (every byte value present, the
-// most work for the statistics), text (the text rule's work) and a
-// zero-heavy binary (a signature found at once).
+// most work for the statistics), text (the text rule's work), a zero-heavy
+// binary (a signature found at once), a table of numbers without blanks (its
+// lines read under every key that reads as text) and base64 (the alphabets).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,6 +39,25 @@ std::vector<std::uint8_t> Binary(std::size_t size) {
   return bytes;
 }
 
+std::vector<std::uint8_t> Table(std::size_t size) {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t x = 7;
+  while (bytes.size() < size) {
+    x = x * 1103515245u + 12345u;
+    const std::string line = std::to_string(x % 100000) + ";" + std::to_string(x % 977) + ";" + std::to_string(x % 31) + "\n";
+    bytes.insert(bytes.end(), line.begin(), line.end());
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+std::vector<std::uint8_t> Base64(std::size_t size) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::uint8_t> bytes = Random(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = (i + 1) % 77 == 0 ? '\n' : kDigits[bytes[i] & 63];
+  return bytes;
+}
+
 void Run(benchmark::State& state, std::vector<std::uint8_t> prefix, std::uint8_t key) {
   for (auto& b : prefix) b ^= key;
   for (auto _ : state) benchmark::DoNotOptimize(decoding::GuessKey(prefix));
@@ -48,9 +68,14 @@ void BM_GuessKeyRandom(benchmark::State& state) { Run(state, Random(static_cast<
 void BM_GuessKeyText(benchmark::State& state) { Run(state, Text(static_cast<std::size_t>(state.range(0))), 0x5A); }
 void BM_GuessKeyBinary(benchmark::State& state) { Run(state, Binary(static_cast<std::size_t>(state.range(0))), 0x5A); }
 
+void BM_GuessKeyTable(benchmark::State& state) { Run(state, Table(static_cast<std::size_t>(state.range(0))), 0x5A); }
+void BM_GuessKeyBase64(benchmark::State& state) { Run(state, Base64(static_cast<std::size_t>(state.range(0))), 0x5A); }
+
 BENCHMARK(BM_GuessKeyRandom)->Arg(512)->Arg(4096);
 BENCHMARK(BM_GuessKeyText)->Arg(512)->Arg(4096);
 BENCHMARK(BM_GuessKeyBinary)->Arg(512)->Arg(4096);
+BENCHMARK(BM_GuessKeyTable)->Arg(512)->Arg(4096);
+BENCHMARK(BM_GuessKeyBase64)->Arg(512)->Arg(4096);
 
 }  // namespace
 

@@ -16,17 +16,21 @@ and the older corpus of bench/key_guess_accuracy.py (ELF, PNG, fonts, ...).
 Every sample gets a half (0: derive, 1: measure) from a hash of its kind and
 index, so the halves hold different files of every kind.
 """
+import base64
 import gettext
 import glob
 import gzip
 import hashlib
 import io
+import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import time
 import zipfile
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import key_guess_accuracy as older  # noqa: E402
@@ -183,8 +187,195 @@ def table_kinds(rng):
         yield "CSV/TSV tables and logs", ("\n".join(lines) + "\n").encode(), "hex dump"
 
 
+def _stat_rows(rng, paths, rows):
+    start = rng.randrange(len(paths))
+    picked = paths[start:start + rows] or paths[:rows]
+    return [os.stat(p) for p in picked], picked
+
+
+def structured_kinds(rng):
+    """Text without blanks: number tables with semicolons, tabs and pipes,
+    comma-separated machine logs, minified JSON; base64 (one line, wrapped at
+    64 and 76), base32 and hex strings of programs and their runs of zeros."""
+    paths = usr_paths(rng, 4000)
+    for sep, kind in ((";", "number table, semicolons"), ("\t", "number table, tabs"), ("|", "number table, pipes")):
+        for i in range(PER_KIND):
+            stats, _ = _stat_rows(rng, paths, rng.randint(4, 150))
+            lines = []
+            if i % 3 == 0:
+                lines.append(sep.join(["ino", "size", "blocks", "mode", "mtime"]))
+            for st in stats:
+                cells = [str(st.st_ino), str(st.st_size), str(st.st_blocks), f"{st.st_mode & 0o7777:o}", f"{st.st_mtime:.2f}"]
+                lines.append(sep.join(cells[:3 + i % 3]))
+            yield kind, ("\n".join(lines) + "\n").encode(), f"{len(lines)} rows"
+    for i in range(PER_KIND):
+        stats, picked = _stat_rows(rng, paths, rng.randint(4, 120))
+        base = int(time.time()) - rng.randrange(10**8)
+        lines = []
+        for j, (st, p) in enumerate(zip(stats, picked)):
+            t = base + j * rng.randint(1, 90)
+            ip = ".".join(str(rng.randint(1, 254)) for _ in range(4))
+            stamp = time.strftime("%Y-%m-%dT%H:%M:%SZ" if i % 2 else "%Y-%m-%d %H:%M:%S", time.gmtime(t)).replace(" ", "T")
+            fields = [stamp, ip, rng.choice(["GET", "POST", "PUT"]), p, str(rng.choice([200, 200, 304, 404])), str(st.st_size)]
+            lines.append(",".join(fields[:4 + i % 3]))
+        yield "machine log, commas, no blanks", ("\n".join(lines) + "\n").encode(), f"{len(lines)} lines"
+    for i in range(PER_KIND):
+        stats, picked = _stat_rows(rng, paths, rng.randint(2, 60))
+        records = [{"path": p, "size": st.st_size, "inode": st.st_ino, "mode": f"{st.st_mode & 0o7777:o}",
+                    "mtime": round(st.st_mtime, 3), "links": st.st_nlink} for st, p in zip(stats, picked)]
+        doc = {"files": records, "count": len(records)} if i % 2 else records
+        yield "minified JSON", json.dumps(doc, separators=(",", ":")).encode(), f"{len(records)} records"
+    binaries = [p for p in paths if open(p, "rb").read(4) == b"\x7fELF"]
+    others = [p for p in paths if p not in binaries]
+    for i in range(PER_KIND * 2):
+        p = rng.choice(binaries if i % 3 else others)
+        data = open(p, "rb").read(8192)
+        off = rng.randrange(0, max(1, len(data) - 256)) if i % 4 else 0
+        raw = data[off:off + rng.randint(24, 3000)]
+        form = i % 6
+        if form < 3:
+            text = base64.b64encode(raw)
+            width = [0, 64, 76][form]
+            kind = ["base64, one line", "base64, wrapped at 64", "base64, wrapped at 76"][form]
+        elif form == 3:
+            text, width, kind = base64.b32encode(raw), rng.choice([0, 64, 76]), "base32"
+        else:
+            text = raw.hex().encode()
+            if i % 2:
+                text = text.upper()
+            width, kind = rng.choice([0, 0, 32, 64]), "hex string"
+        if width:
+            text = b"\n".join(text[k:k + width] for k in range(0, len(text), width)) + b"\n"
+        yield kind, text, f"{p} @{off} width {width}"
+
+
+def _ascii_paragraphs(rng, count):
+    docs = [p for p in glob.glob("/usr/share/doc/*/copyright") if odd_half(p)]
+    out = []
+    for p in rng.sample(docs, min(len(docs), count * 3)):
+        try:
+            text = open(p, encoding="ascii").read()
+        except (UnicodeDecodeError, OSError):
+            continue
+        paras = [x.strip() for x in text.split("\n\n") if 80 <= len(x.strip()) <= 900]
+        out.extend(paras)
+        if len(out) >= count:
+            break
+    return out
+
+
+def mixed_kinds(rng):
+    """Pages mostly in ASCII with headings in Chinese, Japanese or Korean (20-35 %
+    of the bytes not ASCII) in UTF-8, GBK, Shift-JIS and EUC-KR; GB18030 text with
+    four-byte sequences (bullets and other characters GBK lacks)."""
+    paras = _ascii_paragraphs(rng, 400)
+    for codec, lang, kind in (("utf-8", "ko", "mixed script, UTF-8 (Korean)"), ("utf-8", "ja", "mixed script, UTF-8 (Japanese)"),
+                              ("euc-kr", "ko", "mixed script, EUC-KR"), ("shift_jis", "ja", "mixed script, Shift-JIS"),
+                              ("gbk", "zh_CN", "mixed script, GBK")):
+        made = 0
+        for _ in range(PER_KIND * 4):
+            if made >= PER_KIND:
+                break
+            target = rng.choice([400, 800, 1500, 3000])
+            parts, size, high = [], 0, 0
+            while size < target:
+                _, heading = text_sample(rng, [lang], rng.randint(20, 80))
+                if not heading:
+                    break
+                heading = heading.split("\n")[0]
+                h = heading.encode(codec, errors="ignore")
+                # Body text about two to three and a half times the heading's
+                # bytes that are not ASCII, for a share of 20-35 %.
+                wanted = int(sum(b >= 0x80 for b in h) * rng.uniform(1.9, 3.6)) + 1
+                body = b""
+                while len(body) < wanted:
+                    body += rng.choice(paras).encode() + b"\n"
+                body = body[:wanted]
+                parts += [b"## " + h, b"", body, b""]
+                size += len(h) + len(body) + 5
+                high += sum(b >= 0x80 for b in h)
+            data = b"\n".join(parts)[:4096]
+            share = sum(b >= 0x80 for b in data) / max(1, len(data))
+            if 0.20 <= share <= 0.35:
+                made += 1
+                yield kind, data, f"{share:.0%} not ASCII"
+    made = 0
+    for _ in range(PER_KIND * 4):
+        if made >= PER_KIND:
+            break
+        _, text = text_sample(rng, ["zh_CN"], rng.choice([200, 400, 800, 1500]))
+        if not text:
+            continue
+        lines = text.split("\n")
+        marks = ["\u2022 ", "\u2022", "\u25cf ", "\u2713 ", "\u00b7", "\u20ac"]
+        text = "\n".join(rng.choice(marks) + l if rng.random() < 0.5 else l for l in lines)
+        data = text.encode("gb18030")
+        if any(data[k] >= 0x81 and 0x30 <= data[k + 1] <= 0x39 for k in range(len(data) - 1)):
+            made += 1
+            yield "GB18030 with four-byte sequences", data, "zh_CN"
+
+
+def short_kinds(rng):
+    """Headings in capitals and 16-byte texts of many languages and encodings."""
+    heads = []
+    for p in sorted(glob.glob("/usr/share/man/man1/*.gz")):
+        if odd_half(p) and len(heads) < 2000:
+            try:
+                with gzip.open(p, "rt", errors="ignore") as f:
+                    for line in f.read(20000).splitlines():
+                        if line.startswith((".SH ", ".SS ")):
+                            h = line[4:].strip().strip('"')
+                            if h.isupper() and len(h) >= 4:
+                                heads.append(h)
+            except OSError:
+                pass
+    paras = _ascii_paragraphs(rng, 300)
+    for i in range(PER_KIND * 2):
+        if i % 2 and paras:
+            words = [w for w in rng.choice(paras).split() if w.isalpha()]
+            h = " ".join(words[:rng.randint(1, 5)]).upper()
+        else:
+            h = " ".join(rng.sample(heads, rng.randint(1, 3)))
+        h = h[:rng.randint(16, 64)]
+        if len(h) >= 8:
+            yield "all-caps heading", (h + ("\n" if i % 3 else "")).encode(), h
+    encodings = [("utf-8", SCRIPTS["Latin"]), ("utf-8", SCRIPTS["Cyrillic"]), ("utf-8", ["zh_CN", "ja", "ko"]),
+                 ("cp1251", ["ru"]), ("gbk", ["zh_CN"]), ("shift_jis", ["ja"]), ("euc-kr", ["ko"])]
+    made = 0
+    for i in range(PER_KIND * 6):
+        if made >= PER_KIND * 3:
+            break
+        if i % 3 == 0 and paras:
+            data = rng.choice(paras).encode()
+        else:
+            codec, langs = rng.choice(encodings)
+            _, text = text_sample(rng, langs, 200)
+            if not text:
+                continue
+            data = text.encode(codec, errors="ignore")
+        start = rng.randrange(0, max(1, len(data) - 16)) if i % 2 else 0
+        chunk = data[start:start + 16]
+        if len(chunk) == 16:
+            made += 1
+            yield "16-byte text", chunk, "ASCII" if i % 3 == 0 else "catalogue"
+
+
+def raw_deflate_kinds(rng):
+    """Raw deflate streams (no header) of programs and texts: nothing to go by."""
+    paths = usr_paths(rng, 600, "/usr/bin/*") + usr_paths(rng, 200, "/usr/share/doc/*/copyright")
+    rng.shuffle(paths)
+    for i in range(PER_KIND // 2):
+        c = zlib.compressobj(rng.randint(1, 9), zlib.DEFLATED, -15)
+        with open(paths[i], "rb") as f:
+            data = c.compress(f.read(65536)) + c.flush()
+        yield "raw deflate (no header)", data, paths[i]
+
+
 def audio_kinds(rng, scratch):
     """MP3 with and without ID3 (lame), Ogg/FLAC/WAV (sox), from synthesised sound."""
+    if not (shutil.which("sox") and shutil.which("lame")):
+        print("no sox or lame: the corpus has no audio", file=sys.stderr)
+        return
     def synth(i):
         wav = os.path.join(scratch, f"a{i}.wav")
         wave = rng.choice(["sine", "square", "triangle", "pluck", "pinknoise", "brownnoise"])
@@ -245,7 +436,8 @@ def compressed_cut(rng):
 def samples(rng, scratch):
     """(kind, bytes, origin, half) for the whole corpus before prefixes and keys."""
     sources = [text_kinds(rng), table_kinds(rng), audio_kinds(rng, scratch), office_kinds(rng), compressed_cut(rng),
-               older.system_files(rng), older.made_files(rng, scratch)]
+               older.system_files(rng), older.made_files(rng, scratch),
+               structured_kinds(rng), mixed_kinds(rng), short_kinds(rng), raw_deflate_kinds(rng)]
     index = {}
     out = []
     for source in sources:
@@ -257,7 +449,7 @@ def samples(rng, scratch):
             out.append((kind, data[:65536], origin, half_of(kind, i)))
     # Prefixes of 1-128 bytes of the files above (not of the cut compressed data,
     # which says nothing at any length), in the halves of their sources.
-    whole = [s for s in out if s[0] != "compressed, first bytes cut"]
+    whole = [s for s in out if s[0] not in ("compressed, first bytes cut", "raw deflate (no header)")]
     for i in range(PER_KIND * 4):
         kind, data, origin, half = rng.choice(whole)
         n = rng.randint(1, 128)

@@ -28,27 +28,48 @@ using detail::kTextModels;
 // A text candidate must read like text: mean log-likelihood per byte under its
 // best text model (the corpus's right readings: -2.5 to -5.5).
 constexpr double kTextMinMeanLog = -6.0;
-// A text answer is high from 64 bytes when it leads the next key by 110
+// A text answer is high from 128 bytes when it leads the next key by 110
 // nats, twice the largest lead of a wrong answer (a random 55-byte file read
-// as text under one key alone); no answer of 64 bytes or more was wrong.
+// as text under one key alone); no answer of 128 bytes or more was wrong.
 // Medium from 32 bytes and 82.5 nats, one and a half times that lead.
 constexpr double kTextHighMargin = 110.0;
 constexpr double kTextMediumMargin = 82.5;
-constexpr std::size_t kMinBytesForHigh = 64;
+constexpr std::size_t kMinBytesForHigh = 128;
 constexpr std::size_t kMinBytesForMedium = 32;
 // The blanks rule of the text models applies from this many bytes on; the
 // general ASCII model's share, in thousandths, for readings with high bytes.
 constexpr std::size_t kMinBytesForSeparatorRule = 48;
 constexpr unsigned kAsciiMinSeparatorsPerMille = 30;
 // The byte-statistics ranking is medium, never high, from 64 bytes when the
-// best key leads the next by 11.23 sqrt(n) nats, twice the largest lead of a
-// wrong answer (gzip data with its first 16 bytes cut).
-constexpr double kBinaryMarginPerRootByte = 11.23;
+// best key leads the next by 45.72 sqrt(n) nats, twice the largest lead of a
+// wrong answer (Chinese with runs of blanks, which read as the zeros of a
+// binary under the key that turns blanks into zeros).
+constexpr double kBinaryMarginPerRootByte = 45.72;
 constexpr std::size_t kMinBytesForStatistics = 64;
 // MPEG audio frames count as a signature when this many follow each other
 // and the chain reaches the end of the prefix.
 constexpr int kMpegFramesInChain = 3;
 constexpr std::uint64_t kMpegMinControlPerMille = 20;
+
+// A reading made only of base64's, base32's or hex digits' alphabet (with
+// line ends) under one key alone is that key's, from this many bytes: a
+// wrong key maps a text's 20 or more distinct bytes into a quarter of the
+// byte values with a chance far below 2^-32.
+constexpr std::size_t kMinBytesForAlphabet = 32;
+// Readings that fit an alphabet under several keys are text readings scored
+// this many nats per byte, a middling text's.
+constexpr double kAlphabetScorePerByte = -4.0;
+// JSON, read from its first byte on: from this many bytes, with this many
+// strings, numbers and literals (nested 16 deep at most), well-formed up to the prefix's end.
+constexpr std::size_t kMinBytesForJson = 32;
+constexpr int kMinJsonTokens = 8;
+constexpr std::size_t kMaxJsonDepth = 16;
+// A table (lines with the same number of one separator each, three lines at
+// least, nine in ten alike) has its line ends and separators where its
+// structure puts them; each is credited this many nats, about what the text
+// models charge for one.
+constexpr double kTableSymbolNats = 3.0;
+constexpr std::size_t kMinTableLines = 3;
 
 constexpr double kNone = -std::numeric_limits<double>::infinity();
 
@@ -58,6 +79,10 @@ enum Tier { kSignatureTier = 0, kTextTier = 1, kStatisticsTier = 2 };
 using Readings = std::array<TextReading, 256>;
 
 const FileSignature kMpegFrames{0, "\xFF", "MPEG audio (MP3 frames)", nullptr};
+const FileSignature kHexDigits{0, "0", "hex digits (text)", nullptr};
+const FileSignature kBase32{0, "A", "base32 text", nullptr};
+const FileSignature kBase64{0, "A", "base64 text", nullptr};
+const FileSignature kJson{0, "{", "JSON text", nullptr};
 
 struct KeyEvidence {
   const FileSignature* signature = nullptr;
@@ -138,6 +163,237 @@ void FindMpegFrames(std::span<const std::uint8_t> prefix, const Readings& readin
   }
 }
 
+// The alphabets of text that encodes bytes, narrowest first, each with the
+// line ends that wrap it.
+struct Alphabet {
+  const FileSignature* signature;
+  std::array<bool, 256> member;
+};
+constexpr Alphabet MakeAlphabet(const FileSignature* signature, std::string_view extra, bool letters, bool lower,
+                                bool digits) {
+  Alphabet a{signature, {}};
+  a.member['\n'] = a.member['\r'] = true;
+  for (const char ch : extra) a.member[static_cast<std::uint8_t>(ch)] = true;
+  for (unsigned c = 'A'; c <= 'Z' && letters; ++c) a.member[c] = true;
+  for (unsigned c = 'a'; c <= 'z' && lower; ++c) a.member[c] = true;
+  for (unsigned c = '0'; c <= '9' && digits; ++c) a.member[c] = true;
+  return a;
+}
+const std::array<Alphabet, 3>& EncodingAlphabets() {
+  static const std::array<Alphabet, 3> alphabets = {
+      MakeAlphabet(&kHexDigits, "abcdefABCDEF", false, false, true),
+      MakeAlphabet(&kBase32, "234567=", true, false, false),
+      MakeAlphabet(&kBase64, "+/=", true, true, true),
+  };
+  return alphabets;
+}
+
+// Whether prefix ^ key is laid out as encoded text: padding ('=') only at
+// its end, and when wrapped, lines of one length (the last one shorter).
+bool EncodedLayout(std::span<const std::uint8_t> prefix, std::uint8_t key) {
+  bool padded = false;
+  std::size_t width = 0;       // the first line's length
+  std::size_t length = 0;      // the current line's
+  bool shorter = false;        // a complete line shorter than the first was seen
+  bool first = true;
+  for (const std::uint8_t raw : prefix) {
+    const auto b = static_cast<std::uint8_t>(raw ^ key);
+    if (b == '\r') continue;
+    if (b == '\n') {
+      if (length == 0) continue;  // blank lines at the end
+      if (first) {
+        width = length;
+        first = false;
+      } else if (shorter || length > width) {
+        return false;
+      } else if (length < width) {
+        shorter = true;
+      }
+      length = 0;
+      continue;
+    }
+    if (b == '=') {
+      padded = true;
+    } else if (padded) {
+      return false;
+    }
+    ++length;
+  }
+  return first || length == 0 || (!shorter && length <= width);
+}
+
+// Base64, base32 and hex strings: every byte of the reading in the alphabet
+// (the narrowest the reading fits). One key alone with such a reading, laid
+// out as encoded text and with varied symbols (a table of digits, tabs and
+// line ends reads as eleven letters under some key), is a signature.
+// Otherwise such readings are text readings scored alike (no lead), in the
+// order of their encoded zeros ('0' or 'A'), which binary data is rich in.
+void FindEncodingAlphabets(std::span<const std::uint8_t> prefix, const std::vector<unsigned>& present,
+                           std::array<KeyEvidence, 256>& evidence) {
+  const std::size_t n = prefix.size();
+  if (n < 16) return;
+  std::vector<std::pair<std::uint8_t, const Alphabet*>> fits;
+  for (unsigned key = 0; key < 256; ++key) {
+    for (const Alphabet& alphabet : EncodingAlphabets()) {
+      const bool all = std::all_of(present.begin(), present.end(), [&](unsigned v) { return alphabet.member[v ^ key]; });
+      if (all) {
+        if (EncodedLayout(prefix, static_cast<std::uint8_t>(key))) fits.emplace_back(static_cast<std::uint8_t>(key), &alphabet);
+        break;
+      }
+    }
+  }
+  if (fits.empty()) return;
+  if (fits.size() == 1 && n >= kMinBytesForAlphabet) {
+    const auto [key, alphabet] = fits.front();
+    std::size_t symbols = 0;
+    for (const unsigned v : present) symbols += (v ^ key) != '\n' && (v ^ key) != '\r' && (v ^ key) != '=';
+    const auto members = static_cast<std::size_t>(std::count(alphabet->member.begin(), alphabet->member.end(), true));
+    if (symbols * 4 >= std::min(members * 2, n) && !evidence[key].signature) {
+      evidence[key].signature = alphabet->signature;
+      return;
+    }
+  }
+  for (const auto& [key, alphabet] : fits) {
+    KeyEvidence& e = evidence[key];
+    if (e.signature) continue;
+    const std::uint8_t zero = alphabet->signature == &kHexDigits ? '0' : 'A';
+    std::size_t zeros = 0;
+    for (const std::uint8_t b : prefix) zeros += (b ^ key) == zero;
+    e.text = true;
+    e.textKind = alphabet->signature->what;
+    e.textScore = kAlphabetScorePerByte * static_cast<double>(n) + 1e-6 * static_cast<double>(zeros);
+  }
+}
+
+// Whether prefix ^ key is JSON up to the prefix's end (where it may stop
+// anywhere): an object or array first, strings without control bytes,
+// numbers, literals and punctuation where the grammar allows them.
+bool IsJsonPrefix(std::span<const std::uint8_t> prefix, std::uint8_t key) {
+  const std::size_t n = prefix.size();
+  std::size_t i = 0;
+  const auto at = [&](std::size_t j) { return static_cast<std::uint8_t>(prefix[j] ^ key); };
+  const auto blank = [](std::uint8_t b) { return b == ' ' || b == '\n' || b == '\r' || b == '\t'; };
+  while (i < n && blank(at(i))) ++i;
+  if (i == n || (at(i) != '{' && at(i) != '[')) return false;
+  std::vector<char> open;   // the containers, innermost last
+  bool wantValue = true;    // a value (or a closing bracket) comes next
+  bool wantKey = false;     // in an object, a key string comes next
+  int tokens = 0;  // strings, numbers and literals
+  while (i < n) {
+    const std::uint8_t b = at(i);
+    if (blank(b)) {
+      ++i;
+      continue;
+    }
+    if (b == '"') {
+      ++tokens;
+      if (!wantValue && !wantKey) return false;
+      for (++i; i < n && at(i) != '"'; ++i) {
+        if (at(i) < 0x20 || at(i) == 0x7F) return false;
+        if (at(i) == '\\') ++i;
+      }
+      if (i >= n) break;
+      ++i;
+      if (wantKey) {
+        while (i < n && blank(at(i))) ++i;
+        if (i < n && at(i) != ':') return false;
+        ++i;
+        wantKey = false;
+        wantValue = true;
+        continue;
+      }
+      wantValue = false;
+      continue;
+    }
+    if (b == '{' || b == '[') {
+      if (!wantValue || open.size() >= kMaxJsonDepth) return false;
+      open.push_back(static_cast<char>(b));
+      wantKey = b == '{';
+      wantValue = b == '[';
+      ++i;
+      continue;
+    }
+    if (b == '}' || b == ']') {
+      if (open.empty() || open.back() != (b == '}' ? '{' : '[')) return false;
+      open.pop_back();
+      wantValue = wantKey = false;
+      ++i;
+      if (open.empty()) {
+        while (i < n && blank(at(i))) ++i;
+        return i == n && tokens >= kMinJsonTokens;
+      }
+      continue;
+    }
+    if (b == ',') {
+      if (wantValue || wantKey || open.empty()) return false;
+      wantKey = open.back() == '{';
+      wantValue = !wantKey;
+      ++i;
+      continue;
+    }
+    if (!wantValue) return false;
+    ++tokens;
+    if (b == '-' || (b >= '0' && b <= '9')) {
+      while (i < n && (std::string_view("0123456789+-.eE").find(static_cast<char>(at(i))) != std::string_view::npos)) ++i;
+    } else if (b == 't' || b == 'f' || b == 'n') {
+      const std::string_view word = b == 't' ? "true" : b == 'f' ? "false" : "null";
+      for (const char ch : word) {
+        if (i >= n) break;
+        if (at(i) != static_cast<std::uint8_t>(ch)) return false;
+        ++i;
+      }
+    } else {
+      return false;
+    }
+    wantValue = false;
+  }
+  return tokens >= kMinJsonTokens;
+}
+
+void FindJson(std::span<const std::uint8_t> prefix, std::array<KeyEvidence, 256>& evidence) {
+  if (prefix.size() < kMinBytesForJson) return;
+  for (const std::uint8_t first : {std::uint8_t{'{'}, std::uint8_t{'['}}) {
+    const auto key = static_cast<std::uint8_t>(prefix[0] ^ first);
+    if (!evidence[key].signature && IsJsonPrefix(prefix, key)) evidence[key].signature = &kJson;
+  }
+}
+
+// The nats credited to a reading with a table's structure: lines (three at
+// least) with the same number, one at least, of one separator each (nine
+// lines in ten alike), each of their separators and line ends; lineEnds is
+// the reading's count of line ends.
+double TableStructureNats(std::span<const std::uint8_t> prefix, std::size_t lineEnds, std::uint8_t key) {
+  static constexpr std::uint8_t kSeparators[] = {',', ';', '\t', '|'};
+  constexpr std::size_t kCounted = 64;  // lines looked at
+  std::array<std::array<std::uint16_t, 4>, kCounted> perLine{};
+  std::array<std::uint16_t, 4> current{};
+  std::size_t lines = 0;
+  for (const std::uint8_t raw : prefix) {
+    const auto b = static_cast<std::uint8_t>(raw ^ key);
+    if (b == '\n') {
+      perLine[lines] = current;
+      current = {};
+      if (++lines == kCounted) break;
+      continue;
+    }
+    for (std::size_t s = 0; s < 4; ++s) current[s] += b == kSeparators[s];
+  }
+  if (lines < kMinTableLines) return 0;
+  double best = 0;
+  for (std::size_t s = 0; s < 4; ++s) {
+    // The count of the most lines (the last complete line's, as a start).
+    std::array<std::size_t, 16> tally{};
+    for (std::size_t l = 0; l < lines; ++l)
+      if (perLine[l][s] < tally.size()) ++tally[perLine[l][s]];
+    const auto most = static_cast<std::size_t>(std::max_element(tally.begin() + 1, tally.end()) - tally.begin());
+    if (tally[most] * 10 < lines * 9) continue;
+    best = std::max(best, static_cast<double>(tally[most] * (most + 1)));
+  }
+  // Scaled from the lines looked at to the prefix's.
+  if (best == 0) return 0;
+  return kTableSymbolNats * best * static_cast<double>(lineEnds) / static_cast<double>(lines);
+}
+
 MultiByteEncoding MultiByteOf(TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::kGbk:
@@ -155,7 +411,12 @@ MultiByteEncoding MultiByteOf(TextEncoding encoding) {
   return MultiByteEncoding::kUtf8;
 }
 
-constexpr std::size_t kModels = kTextModels.size() + 1;  // the last is the general ASCII text model
+// After the script models: the general ASCII text model, and the same with
+// the cases of the letters swapped, for text in capitals (headings), which
+// the general model charges like rare bytes.
+constexpr std::size_t kAsciiModel = kTextModels.size();
+constexpr std::size_t kCapitalsModel = kAsciiModel + 1;
+constexpr std::size_t kModels = kTextModels.size() + 2;
 
 // The models transposed, byte by byte, so that one pass over the bytes
 // present scores every model at once (the inner loop runs over contiguous
@@ -166,7 +427,10 @@ constexpr std::array<ModelRow, 256> ModelsByByte() {
   std::array<ModelRow, 256> rows{};
   for (unsigned b = 0; b < 256; ++b)
     for (std::size_t m = 0; m < kModels; ++m)
-      rows[b][m] = m < kTextModels.size() ? kTextModels[m].log[b] : detail::kTextByteLog[b];
+      rows[b][m] = m < kTextModels.size() ? kTextModels[m].log[b]
+                   : m == kAsciiModel      ? detail::kTextByteLog[b]
+                   : (b | 0x20) >= 'a' && (b | 0x20) <= 'z' ? detail::kTextByteLog[b ^ 0x20]
+                                                             : detail::kTextByteLog[b];
   return rows;
 }
 constexpr std::array<ModelRow, 256> kModelsByByte = ModelsByByte();
@@ -254,6 +518,8 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     KeyEvidence& e = evidence[c.key];
     e.text = true;
     e.textScore = c.scores[chosen];
+    const std::size_t lineEnds = counts['\n' ^ c.key];
+    if (lineEnds >= kMinTableLines) e.textScore += TableStructureNats(prefix, lineEnds, c.key);
     if (!c.high) {
       e.textKind = "ASCII text";
     } else if (chosen < kTextModels.size()) {
@@ -341,6 +607,8 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
   }
   if (n > 0) {
     FindSignatures(prefix, evidence);
+    FindJson(prefix, evidence);
+    FindEncodingAlphabets(prefix, present, evidence);
     // ReadAsText for every key, over the byte values present only.
     Readings readings{};
     for (unsigned key = 0; key < 256; ++key) {

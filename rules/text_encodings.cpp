@@ -62,6 +62,15 @@ bool IsWellFormed(std::span<const std::uint8_t> prefix, std::uint8_t key, MultiB
   while (i < prefix.size()) {
     const int follow = DoubleByteFollow(static_cast<std::uint8_t>(prefix[i] ^ key), encoding);
     if (follow < 0) return false;
+    // GB18030 extends GBK with four-byte sequences (lead, digit, lead, digit)
+    // for the characters GBK lacks, such as the bullet.
+    if (encoding == MultiByteEncoding::kGbk && follow == 1 && i + 1 < prefix.size() &&
+        InByteRange(static_cast<std::uint8_t>(prefix[i + 1] ^ key), 0x30, 0x39)) {
+      if (i + 2 < prefix.size() && !InByteRange(static_cast<std::uint8_t>(prefix[i + 2] ^ key), 0x81, 0xFE)) return false;
+      if (i + 3 < prefix.size() && !InByteRange(static_cast<std::uint8_t>(prefix[i + 3] ^ key), 0x30, 0x39)) return false;
+      i += 4;
+      continue;
+    }
     for (std::size_t j = 1; j <= static_cast<std::size_t>(follow); ++j) {
       if (i + j >= prefix.size()) return true;  // cut off by the prefix's end
       if (!IsTrail(static_cast<std::uint8_t>(prefix[i + j] ^ key), encoding)) return false;

@@ -13,6 +13,7 @@
 
 namespace decoding {
 
+// kGbk covers GB18030, whose four-byte sequences extend it.
 enum class MultiByteEncoding { kUtf8, kGbk, kBig5, kShiftJis, kEuc };
 
 // True when prefix ^ key is well-formed in encoding.

@@ -247,6 +247,183 @@ TEST(GuessKeyTest, EightBitTextAtAndPastThirtyPercentHighBytesIsText) {
   }
 }
 
+// Text without blanks, and text whose wrong keys read as cleanly as the
+// right one, made here so that each case shows one fault.
+namespace made {
+
+// A table of numbers, one separator between cells, no blank anywhere.
+std::string NumberTable(char separator, int rows) {
+  std::string out;
+  std::uint32_t x = 4242;
+  for (int i = 0; i < rows; ++i) {
+    x = x * 1103515245u + 12345u;
+    out += std::to_string(1723503303u + static_cast<unsigned>(i) * 61) + separator + std::to_string(x % 900000 + 1000) +
+           separator + std::to_string(x % 7919) + separator + std::to_string(x % 3 ? 644 : 755) + "\n";
+  }
+  return out;
+}
+
+// A machine log: time stamp, IP address, method, path, status, size; commas only.
+std::string CommaLog(int lines) {
+  std::string out;
+  std::uint32_t x = 99;
+  for (int i = 0; i < lines; ++i) {
+    x = x * 1103515245u + 12345u;
+    out += "2026-12-" + std::to_string(10 + i % 18) + "T0" + std::to_string(i % 10) + ":" + std::to_string(10 + x % 50) +
+           ":" + std::to_string(10 + x % 49) + "Z," + std::to_string(10 + x % 240) + ".168." + std::to_string(x % 256) +
+           "." + std::to_string(1 + x % 254) + (x % 2 ? ",GET," : ",POST,") + "/usr/share/doc/file" +
+           std::to_string(x % 977) + "," + (x % 5 ? "200" : "404") + "," + std::to_string(x % 65536) + "\n";
+  }
+  return out;
+}
+
+// Bytes of a program: pseudo-random, with runs of zeros.
+std::string ProgramBytes(std::size_t n) {
+  std::string out = testsupport::RandomBytes(n, 7);
+  for (std::size_t i = 0; i < n; i += 96)
+    for (std::size_t j = i; j < std::min(n, i + 40); ++j) out[j] = '\0';
+  return out;
+}
+
+std::string Wrapped(const std::string& text, std::size_t width) {
+  if (width == 0) return text;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += width) out += text.substr(i, width) + "\n";
+  return out;
+}
+
+std::string Base64(const std::string& bytes, std::size_t width) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t v = 0;
+    for (std::size_t j = 0; j < 3; ++j) v = v << 8 | (i + j < bytes.size() ? static_cast<std::uint8_t>(bytes[i + j]) : 0u);
+    const std::size_t chars = std::min<std::size_t>(4, (bytes.size() - i) * 4 / 3 + 1);
+    for (std::size_t j = 0; j < 4; ++j) out += j < chars ? kDigits[(v >> (18 - 6 * j)) & 63] : '=';
+  }
+  return Wrapped(out, width);
+}
+
+std::string Base32(const std::string& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  std::string out;
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (const char c : bytes) {
+    buffer = buffer << 8 | static_cast<std::uint8_t>(c);
+    for (bits += 8; bits >= 5; bits -= 5) out += kDigits[(buffer >> (bits - 5)) & 31];
+  }
+  if (bits > 0) out += kDigits[(buffer << (5 - bits)) & 31];
+  while (out.size() % 8) out += '=';
+  return out;
+}
+
+std::string Hex(const std::string& bytes, std::size_t width) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) out += {kDigits[static_cast<std::uint8_t>(c) >> 4], kDigits[static_cast<std::uint8_t>(c) & 15]};
+  return Wrapped(out, width);
+}
+
+std::string MinifiedJson(int records) {
+  std::string out = "[";
+  for (int i = 0; i < records; ++i)
+    out += std::string(i ? "," : "") + "{\"path\":\"/usr/bin/tool" + std::to_string(i) + "\",\"size\":" +
+           std::to_string(1000 + i * 7919 % 50000) + ",\"mode\":\"755\",\"links\":" + std::to_string(1 + i % 3) + "}";
+  return out + "]";
+}
+
+// Chinese with bullets in GB18030: the bullet has no GBK code and takes four
+// bytes (81 36 A6 31).
+const std::string kGb18030Bullets =
+    "\x81\x36\xA6\x31\x20\xB4\xF2\xBF\xAA\xCE\xC4\xBC\xFE\x0A\x81\x36\xA6\x31\x20\xB1\xA3\xB4\xE6\xBD\xE1\xB9\xFB\x0A\xB1"
+    "\xBE\xB3\xCC\xD0\xF2\xB0\xB4\xBF\xE9\xB6\xC1\xC8\xA1\xCE\xC4\xBC\xFE\xA3\xAC\xB2\xA2\xB0\xD1\xBD\xE1\xB9\xFB\xD0\xB4"
+    "\xD4\xDA\xCB\xFC\xB5\xC4\xC5\xD4\xB1\xDF\xA1\xA3\x0A\x81\x36\xA6\x31\x20\xC3\xBF\xB8\xF6\xD7\xD6\xBD\xDA\xB6\xBC\xD3"
+    "\xEB\xC3\xDC\xD4\xBF\xBD\xF8\xD0\xD0\xD2\xEC\xBB\xF2\xD4\xCB\xCB\xE3\x0A\x81\x36\xA6\x31\x20\xB9\xD8\xB1\xD5\xB4\xB0"
+    "\xBF\xDA\x0A";
+
+}  // namespace made
+
+std::vector<unsigned char> KeysWithTheirNeighbours() {
+  // The fixture keys, and keys whose neighbours one bit off (0x03: tab and
+  // line feed swap; 0x80: the high bit; 0x83: base64 into GBK pairs) matter.
+  std::vector<unsigned char> keys = testsupport::GuessFixtureKeys();
+  keys.insert(keys.end(), {0x03, 0x83, 0x7F});
+  return keys;
+}
+
+// Text that another key reads as cleanly: the structure of the right
+// reading decides. Each row names the kind the right key must be given as.
+TEST(GuessKeyTest, TextWithoutBlanksIsFoundUnderItsOwnKeyAndNamed) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* what;  // part of the first answer's description
+    GuessConfidence confidence;  // at least this
+  };
+  const std::string program = made::ProgramBytes(1500);
+  for (const Row& row : std::initializer_list<Row>{
+           // Under the key 0x03 off, ';' reads '8' and tabs and line feeds
+           // swap: an equally clean line of digits without the table's lines.
+           {"semicolon table", made::NumberTable(';', 60), "text", GuessConfidence::kMedium},
+           {"tab table", made::NumberTable('\t', 60), "text", GuessConfidence::kMedium},
+           // Under the key 0x5C off, '|' reads as a blank and digits as letters.
+           {"pipe table", made::NumberTable('|', 60), "text", GuessConfidence::kMedium},
+           // With its high bit flipped, ASCII without blanks is valid GBK;
+           // only the right reading has the table's lines.
+           {"log without blanks", made::CommaLog(40), "ASCII", GuessConfidence::kMedium},
+           {"minified JSON", made::MinifiedJson(40), "JSON", GuessConfidence::kHigh},
+           {"base64 one line", made::Base64(program, 0), "base64", GuessConfidence::kHigh},
+           {"base64 wrapped at 76", made::Base64(program, 76), "base64", GuessConfidence::kHigh},
+           {"base64 wrapped at 64", made::Base64(program, 64), "base64", GuessConfidence::kHigh},
+           {"base32", made::Base32(program.substr(0, 600)), "base32", GuessConfidence::kHigh},
+           {"hex one line", made::Hex(program.substr(0, 800), 0), "hex", GuessConfidence::kHigh},
+           {"hex wrapped", made::Hex(program.substr(0, 800), 64), "hex", GuessConfidence::kHigh},
+           {"GB18030 bullets", made::kGb18030Bullets, "GBK", GuessConfidence::kLow},
+       }) {
+    for (const unsigned char key : KeysWithTheirNeighbours()) {
+      const auto ranking = Guess(Xored(row.bytes, key));
+      EXPECT_EQ(ranking[0].key, key) << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
+      EXPECT_NE(ranking[0].what.find(row.what), std::string::npos) << row.name << ": " << Describe(ranking);
+      EXPECT_LE(static_cast<int>(ranking[0].confidence), static_cast<int>(row.confidence))
+          << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
+    }
+  }
+}
+
+// A reading made only of an encoding's alphabet is no proof when it breaks
+// the encoding's layout or its symbols are few: a table of digits, tabs and
+// line ends reads as eleven letters under some key, and a pipe table's
+// pipes as '=' in the middle of the "encoded" text.
+TEST(GuessKeyTest, ReadingsInTheBase64AlphabetWithoutItsLayoutAreNoBase64) {
+  for (const char separator : {'\t', '|', ';'}) {
+    for (const unsigned char key : KeysWithTheirNeighbours()) {
+      const auto ranking = Guess(Xored(made::NumberTable(separator, 60), key));
+      EXPECT_EQ(ranking[0].key, key) << separator << ": " << Describe(ranking);
+      for (const KeyCandidate& c : ranking) {
+        if (c.what.find("base") != std::string::npos) {
+          EXPECT_EQ(c.confidence, GuessConfidence::kLow) << separator << ": " << Describe(ranking);
+        }
+      }
+    }
+  }
+}
+
+// Headings in capitals: the general text model charges capitals like rare
+// bytes, so "LICENCE AND WARRANTY" read as Cyrillic or as binary data with
+// zeros for its blanks under other keys; the same model with the cases
+// swapped reads them as the text they are.
+TEST(GuessKeyTest, HeadingsInCapitalsAreFoundFromSixteenBytes) {
+  for (const std::string heading : {"LICENCE AND WARRANTY\n", "SEE ALSO THE MANUAL", "INSTALLATION NOTES\n",
+                                    "COPYRIGHT AND PERMISSION NOTICE"}) {
+    for (const unsigned char key : KeysWithTheirNeighbours()) {
+      const auto ranking = Guess(Xored(heading, key));
+      EXPECT_EQ(ranking[0].key, key) << heading << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
+      EXPECT_EQ(ranking[0].confidence, GuessConfidence::kLow) << heading << ": " << Describe(ranking);
+    }
+  }
+}
+
 class GuessKeyOfFileTest : public ::testing::Test {
  protected:
   void TearDown() override { decoding::fileio::SetFaultInjector({}); }
