@@ -21,13 +21,10 @@ namespace scenarios {
 
 void open_dialog_choice(const Context& context) {
   const std::wstring &start = context.start, &src = context.src;
-  const Source source = WriteDump(context);
-  [[maybe_unused]] const std::wstring &dump = source.path, &output = source.output;
-  [[maybe_unused]] const std::string& data = source.data;
-  App app;
-  if (!Check(app.Start(context.exe, context.start), "window appears")) return;
-  [[maybe_unused]] HWND button1 = app.Control(form1_layout::kButton1Id), edit1 = app.Control(form1_layout::kEdit1Id),
-       edit2 = app.Control(form1_layout::kEdit2Id);
+  SampleWindow window;
+  if (!window.Start(context)) return;
+  [[maybe_unused]] auto& [app, source, button1, edit1, edit2] = window;
+  [[maybe_unused]] const auto& [dump, output, data] = source;
   // Nothing chosen: "Create File" opens the dialog; a cancel changes nothing.
   Click(button1);
   HWND dialog = app.WaitForFileDialog();

@@ -20,14 +20,10 @@ namespace form1_driver {
 namespace scenarios {
 
 void key_change(const Context& context) {
-  const Source source = WriteDump(context);
-  [[maybe_unused]] const std::wstring &dump = source.path, &output = source.output;
-  [[maybe_unused]] const std::string& data = source.data;
-  App app;
-  if (!Check(app.Start(context.exe, context.start), "window appears")) return;
-  [[maybe_unused]] HWND button1 = app.Control(form1_layout::kButton1Id), edit1 = app.Control(form1_layout::kEdit1Id),
-       edit2 = app.Control(form1_layout::kEdit2Id);
-  ChooseAndDecode(app, source, L"5A");
+  SampleWindow window;
+  if (!window.Start(context, L"5A")) return;
+  [[maybe_unused]] auto& [app, source, button1, edit1, edit2] = window;
+  [[maybe_unused]] const auto& [dump, output, data] = source;
   // A changed key takes effect at the next click.
   SetText(edit1, L"a7");
   ULONGLONG before = WriteTime(output);

@@ -21,14 +21,10 @@ namespace scenarios {
 
 void error_invalid_key(const Context& context) {
   const std::wstring& title = context.title;
-  const Source source = WriteDump(context);
-  [[maybe_unused]] const std::wstring &dump = source.path, &output = source.output;
-  [[maybe_unused]] const std::string& data = source.data;
-  App app;
-  if (!Check(app.Start(context.exe, context.start), "window appears")) return;
-  [[maybe_unused]] HWND button1 = app.Control(form1_layout::kButton1Id), edit1 = app.Control(form1_layout::kEdit1Id),
-       edit2 = app.Control(form1_layout::kEdit2Id);
-  ChooseAndDecode(app, source, L"a7");
+  SampleWindow window;
+  if (!window.Start(context, L"a7")) return;
+  [[maybe_unused]] auto& [app, source, button1, edit1, edit2] = window;
+  [[maybe_unused]] const auto& [dump, output, data] = source;
   // Invalid key: one box under the application title, the output untouched.
   SetText(edit1, L"zz");
   Click(button1);
@@ -44,13 +40,10 @@ void error_invalid_key(const Context& context) {
 }
 
 void error_deleted_source(const Context& context) {
-  const Source source = WriteDump(context);
-  [[maybe_unused]] const std::wstring &dump = source.path, &output = source.output;
-  [[maybe_unused]] const std::string& data = source.data;
-  App app;
-  if (!Check(app.Start(context.exe, context.start), "window appears")) return;
-  [[maybe_unused]] HWND button1 = app.Control(form1_layout::kButton1Id), edit1 = app.Control(form1_layout::kEdit1Id),
-       edit2 = app.Control(form1_layout::kEdit2Id);
+  SampleWindow window;
+  if (!window.Start(context)) return;
+  [[maybe_unused]] auto& [app, source, button1, edit1, edit2] = window;
+  [[maybe_unused]] const auto& [dump, output, data] = source;
   Check(app.Choose(dump), "the sample chosen", TextOf(edit2));
   // Deleted source: one system-error box, no dialog.
   ::DeleteFileW(dump.c_str());
@@ -71,14 +64,10 @@ void error_deleted_source(const Context& context) {
 }
 
 void error_held_source(const Context& context) {
-  const Source source = WriteDump(context);
-  [[maybe_unused]] const std::wstring &dump = source.path, &output = source.output;
-  [[maybe_unused]] const std::string& data = source.data;
-  App app;
-  if (!Check(app.Start(context.exe, context.start), "window appears")) return;
-  [[maybe_unused]] HWND button1 = app.Control(form1_layout::kButton1Id), edit1 = app.Control(form1_layout::kEdit1Id),
-       edit2 = app.Control(form1_layout::kEdit2Id);
-  ChooseAndDecode(app, source, L"a7");
+  SampleWindow window;
+  if (!window.Start(context, L"a7")) return;
+  [[maybe_unused]] auto& [app, source, button1, edit1, edit2] = window;
+  [[maybe_unused]] const auto& [dump, output, data] = source;
   SetText(edit1, L"5A");
   // A source held open without sharing by another process.
   HANDLE held = ::CreateFileW(dump.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -95,11 +84,8 @@ void error_held_source(const Context& context) {
 
 void error_folder_source(const Context& context) {
   const std::wstring &exe = context.exe, &work = context.work;
-  [[maybe_unused]] const std::wstring src = work + L"\\where", saved = work + L"\\saved", blocked = work + L"\\blocked";
-  for (const std::wstring& folder : {src, saved, blocked}) ::CreateDirectoryW(folder.c_str(), nullptr);
-  [[maybe_unused]] const std::wstring dump = src + L"\\dump.bin";
-  [[maybe_unused]] const std::string data = Sample(3000, 21);
-  WriteBytes(dump, data);
+  const OutputPlaces places = MakeOutputPlaces(context);
+  [[maybe_unused]] const auto& [src, saved, blocked, dump, data] = places;
   HWND box = nullptr;
   // A folder as the source says what it is, not "Access is denied": in the
   // system's words where it has them (Wine has none for this code).
@@ -119,11 +105,8 @@ void error_folder_source(const Context& context) {
 
 void save_elsewhere(const Context& context) {
   const std::wstring &exe = context.exe, &work = context.work;
-  [[maybe_unused]] const std::wstring src = work + L"\\where", saved = work + L"\\saved", blocked = work + L"\\blocked";
-  for (const std::wstring& folder : {src, saved, blocked}) ::CreateDirectoryW(folder.c_str(), nullptr);
-  [[maybe_unused]] const std::wstring dump = src + L"\\dump.bin";
-  [[maybe_unused]] const std::string data = Sample(3000, 21);
-  WriteBytes(dump, data);
+  const OutputPlaces places = MakeOutputPlaces(context);
+  [[maybe_unused]] const auto& [src, saved, blocked, dump, data] = places;
   App app;
   if (!Check(app.Start(exe, work), "window appears for the output checks")) return;
   HWND button1 = app.Control(form1_layout::kButton1Id);

@@ -21,14 +21,10 @@ namespace scenarios {
 
 void key_menu_guess(const Context& context) {
   const std::wstring& title = context.title;
-  const Source source = WriteDump(context);
-  [[maybe_unused]] const std::wstring &dump = source.path, &output = source.output;
-  [[maybe_unused]] const std::string& data = source.data;
-  App app;
-  if (!Check(app.Start(context.exe, context.start), "window appears")) return;
-  [[maybe_unused]] HWND button1 = app.Control(form1_layout::kButton1Id), edit1 = app.Control(form1_layout::kEdit1Id),
-       edit2 = app.Control(form1_layout::kEdit2Id);
-  ChooseAndDecode(app, source, L"a7");
+  SampleWindow window;
+  if (!window.Start(context, L"a7")) return;
+  [[maybe_unused]] auto& [app, source, button1, edit1, edit2] = window;
+  [[maybe_unused]] const auto& [dump, output, data] = source;
   // The key box's menu (opened from the keyboard): "Guess key". For bytes
   // of no known kind the guess is unsure: a question, over the window, and
   // the key changes only on Yes; Ctrl+Z brings the typed key back.
@@ -72,14 +68,10 @@ void key_menu_guess(const Context& context) {
 }
 
 void about(const Context& context) {
-  const Source source = WriteDump(context);
-  [[maybe_unused]] const std::wstring &dump = source.path, &output = source.output;
-  [[maybe_unused]] const std::string& data = source.data;
-  App app;
-  if (!Check(app.Start(context.exe, context.start), "window appears")) return;
-  [[maybe_unused]] HWND button1 = app.Control(form1_layout::kButton1Id), edit1 = app.Control(form1_layout::kEdit1Id),
-       edit2 = app.Control(form1_layout::kEdit2Id);
-  ChooseAndDecode(app, source, L"a7");
+  SampleWindow window;
+  if (!window.Start(context, L"a7")) return;
+  [[maybe_unused]] auto& [app, source, button1, edit1, edit2] = window;
+  [[maybe_unused]] const auto& [dump, output, data] = source;
   // "About xordecode…", in the key box's menu and in the system menu
   // (Alt+Space), B in both: a box over the window with the version, copyright and licence.
   const std::string version = XORDECODE_PROJECT_VERSION;  // ASCII digits and dots
@@ -122,16 +114,8 @@ void about(const Context& context) {
 }
 
 void tooltips(const Context& context) {
-  // The file named on the command line, whose bytes make an unsure guess.
-  const std::wstring folder = context.work + L"\\args";
-  ::CreateDirectoryW(folder.c_str(), nullptr);
-  const std::wstring name = L"\x041F\x0440\x043E\x0431\x0430 \x0444\x0430\x0439\x043B.dat";  // "Проба файл.dat"
-  WriteBytes(folder + L"\\" + name, Sample(5000, 7));
   App app;
-  Check(app.Start(context.exe, folder, L"\"" + name + L"\" ignored.bin"), "window appears with a file on its command line");
-  HWND edit2 = app.Control(form1_layout::kEdit2Id);
-  Check(WaitFor([&] { return TextOf(edit2) == folder + L"\\" + name; }, 10000), "the command-line file is chosen",
-        TextOf(edit2));
+  StartWithNamedFile(app, context);
   // Where "Guess key" is and the shortcuts no caption shows: tooltips;
   const std::wstring keyTip = TooltipOver(app.Pid(), app.Control(form1_layout::kEdit1Id));
   Check(keyTip == L"Hexadecimal key, for example 5A. Right-click: Guess key (Ctrl+G), Decode to\x2026 (Ctrl+Shift+S)", "tooltip of the key box", keyTip);
@@ -147,16 +131,8 @@ void tooltips(const Context& context) {
 }
 
 void shortcuts(const Context& context) {
-  // The file named on the command line, whose bytes make an unsure guess.
-  const std::wstring folder = context.work + L"\\args";
-  ::CreateDirectoryW(folder.c_str(), nullptr);
-  const std::wstring name = L"\x041F\x0440\x043E\x0431\x0430 \x0444\x0430\x0439\x043B.dat";  // "Проба файл.dat"
-  WriteBytes(folder + L"\\" + name, Sample(5000, 7));
   App app;
-  Check(app.Start(context.exe, folder, L"\"" + name + L"\" ignored.bin"), "window appears with a file on its command line");
-  HWND edit2 = app.Control(form1_layout::kEdit2Id);
-  Check(WaitFor([&] { return TextOf(edit2) == folder + L"\\" + name; }, 10000), "the command-line file is chosen",
-        TextOf(edit2));
+  StartWithNamedFile(app, context);
   // Where "Guess key" is and the shortcuts no caption shows: tooltips;
   // Ctrl+O runs "...", Ctrl+G "Guess key" (for these bytes an unsure
   // guess: the question comes, No keeps the key).

@@ -20,16 +20,10 @@ namespace form1_driver {
 namespace scenarios {
 
 void note(const Context& context) {
-  const std::wstring &exe = context.exe, &work = context.work;
-  [[maybe_unused]] const std::wstring src = work + L"\\where", saved = work + L"\\saved", blocked = work + L"\\blocked";
-  for (const std::wstring& folder : {src, saved, blocked}) ::CreateDirectoryW(folder.c_str(), nullptr);
-  [[maybe_unused]] const std::wstring dump = src + L"\\dump.bin";
-  [[maybe_unused]] const std::string data = Sample(3000, 21);
-  WriteBytes(dump, data);
-  App app;
-  if (!Check(app.Start(exe, work), "window appears for the output checks")) return;
-  [[maybe_unused]] HWND button1 = app.Control(form1_layout::kButton1Id), edit2 = app.Control(form1_layout::kEdit2Id);
-  HWND note = app.Control(110);
+  OutputWindow window;
+  if (!window.Start(context)) return;
+  [[maybe_unused]] auto& [places, app, button1, edit2, note] = window;
+  [[maybe_unused]] const auto& [src, saved, blocked, dump, data] = places;
   // The note: inside the window, right of Create File, not focused; gone by itself.
   Check(note && !::IsWindowVisible(note), "no note before a decode");
   Check(app.Choose(dump), "file chosen for the note");
@@ -53,16 +47,10 @@ void note(const Context& context) {
 }
 
 void decode_to(const Context& context) {
-  const std::wstring &exe = context.exe, &work = context.work;
-  [[maybe_unused]] const std::wstring src = work + L"\\where", saved = work + L"\\saved", blocked = work + L"\\blocked";
-  for (const std::wstring& folder : {src, saved, blocked}) ::CreateDirectoryW(folder.c_str(), nullptr);
-  [[maybe_unused]] const std::wstring dump = src + L"\\dump.bin";
-  [[maybe_unused]] const std::string data = Sample(3000, 21);
-  WriteBytes(dump, data);
-  App app;
-  if (!Check(app.Start(exe, work), "window appears for the output checks")) return;
-  [[maybe_unused]] HWND button1 = app.Control(form1_layout::kButton1Id), edit2 = app.Control(form1_layout::kEdit2Id);
-  HWND note = app.Control(110);
+  OutputWindow window;
+  if (!window.Start(context)) return;
+  [[maybe_unused]] auto& [places, app, button1, edit2, note] = window;
+  [[maybe_unused]] const auto& [src, saved, blocked, dump, data] = places;
   Check(app.Choose(dump), "file chosen for the note", TextOf(edit2));
   Click(button1);
   Check(NewOutput(src + L"\\decode.bin", 0) == Xored(data, 0x5A), "Create File decodes");
