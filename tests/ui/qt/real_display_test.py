@@ -964,6 +964,8 @@ def main():
     exe, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     wanted = sys.argv[3:]
     os.makedirs(out_dir, exist_ok=True)
+    # openbox writes its log under the cache folder: this run's, not the user's.
+    ENV["XDG_CACHE_HOME"] = tempfile.mkdtemp(prefix="xordecode-cache-", dir=out_dir)
     for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xev", "import"):
         if not shutil.which(tool):
             print(f"missing {tool}: run scripts/install-deps.sh", file=sys.stderr)
