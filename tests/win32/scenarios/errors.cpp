@@ -110,7 +110,7 @@ void save_elsewhere(const Context& context) {
   App app;
   if (!Check(app.Start(exe, work), "window appears for the output checks")) return;
   HWND button1 = app.Control(form1_layout::kButton1Id);
-  HWND note = app.Control(kNoteId);
+  HWND note = app.Control(110);
   HWND save = nullptr;
   // An output that cannot be made (a folder holds its name): the error box,
   // then the question; Yes leads to the save dialog and the decode goes there.

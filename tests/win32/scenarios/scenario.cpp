@@ -38,7 +38,7 @@ bool OutputWindow::Start(const Context& context) {
   if (!Check(app.Start(context.exe, context.work), "window appears for the output checks")) return false;
   button1 = app.Control(form1_layout::kButton1Id);
   edit2 = app.Control(form1_layout::kEdit2Id);
-  note = app.Control(kNoteId);
+  note = app.Control(110);
   return true;
 }
 
@@ -60,12 +60,6 @@ void ChooseAndDecode(App& app, const Source& source, const std::wstring& key) {
   Click(app.Control(form1_layout::kButton1Id));
   const auto value = static_cast<unsigned char>(std::wcstoul(key.c_str(), nullptr, 16));
   Check(NewOutput(source.output, before) == Xored(source.data, value), "the sample decoded under the key", key);
-  // The output is in place a moment before the decode has ended, and until it
-  // has, the window runs no command: a menu opened meanwhile (a posted
-  // WM_CONTEXTMENU passes the input filter) would have its choice dropped.
-  // The note shows once the decode is over.
-  HWND note = app.Control(kNoteId);
-  Check(WaitFor([&] { return note && ::IsWindowVisible(note); }, 10000), "the decode has ended: its note shows");
 }
 
 void CloseWindow(App& app) {

@@ -20,9 +20,6 @@ struct Context {
   std::wstring src;    // the folder of the sources
 };
 
-// The note that shows beside Create File after a decode (a child window's id).
-constexpr int kNoteId = 110;
-
 // A source and where Create File writes its decode.
 struct Source {
   std::wstring path;
