@@ -29,10 +29,12 @@ fuse_pid=
 writer_open=0
 cleanup() {
   [ "$writer_open" -eq 0 ] || exec 3>&-
-  for pid in $(jobs -p); do kill -9 "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  for pid in $(jobs -p); do [ "$pid" = "$fuse_pid" ] || kill -9 "$pid" 2>/dev/null; done
+  # The pass-through serves until it is unmounted: a mount point whose
+  # server is gone cannot be removed from here.
   umount "$work/mnt" 2>/dev/null
   [ -z "$fuse_pid" ] || { kill "$fuse_pid" 2>/dev/null; wait "$fuse_pid" 2>/dev/null; }
+  wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,6 +55,12 @@ head -c 4096 /dev/urandom > other.bin
 "$cli" -o "$work/expected-33.bin" 33 other.bin || exit 1
 temporary_file() { compgen -G "$run/.xordecode-*"; }
 temporary_files() { temporary_file >/dev/null; }
+# A decode's file is marked as its own once the sticky bit it is made with
+# is gone; before that only its age tells a leftover.
+marked_temporary_file() {
+  local file
+  file=$(temporary_file | head -n1) && [ -n "$file" ] && [ $((0$(stat -c %a "$file") & 01000)) -eq 0 ]
+}
 no_temporary_files() { ! temporary_files; }
 named() { LD_PRELOAD=$no_unnamed_files "$@"; }
 
@@ -92,7 +100,7 @@ killed=$!
 exec 3>"$work/feed"
 writer_open=1
 head -c 4096 "$work/backing/source.bin" >&3
-check "the decode to kill has its named temporary file" eventually temporary_files
+check "the decode to kill has its named, marked temporary file" eventually marked_temporary_file
 kill -9 "$killed"
 wait "$killed" 2>/dev/null
 exec 3>&-
