@@ -65,6 +65,15 @@ class App {
              info.hwndFocus && ::IsChild(main_, info.hwndFocus);
     }, 10000);
   }
+  // Waits until the window's thread has emptied its queue and waits for
+  // more, as it does before a person's next step. Only then has it taken in
+  // what the display told it meanwhile: under Wine, that the focus left the
+  // window when a dialog opened. Taken in later, inside a menu's loop, that
+  // old news ends the menu at once, as the focus leaving it would.
+  bool WaitIdle() {
+    Sync(main_);
+    return ::WaitForInputIdle(process_.hProcess, 10000) == 0;
+  }
   HWND WaitForFileDialog() { return WaitForWindow([](HWND h) { return FileNameBox(h) != nullptr; }); }
   HWND WaitForMessageBox() { return WaitForWindow(IsMessageBox); }
   bool WaitGone(HWND hwnd) { return WaitFor([&] { return !::IsWindow(hwnd) || !::IsWindowVisible(hwnd); }); }

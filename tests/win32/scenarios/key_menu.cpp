@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,47 @@
 namespace form1_driver {
 namespace scenarios {
 
+namespace {
+
+// Opens a menu (open posts the request, as the keyboard would) and picks
+// the entry of letter; returns the box that entry opens. Under Wine the
+// window may take in only inside the menu's loop that the focus left it for
+// a dialog closed since: that ends the menu without a choice, as the focus
+// leaving would. Waiting until the window is idle makes it rare; a person
+// opens the menu again, and so does this, up to three times, each retry
+// shown. A menu or choice the window loses every time still fails.
+HWND BoxFromMenu(App& app, const char* which, const std::function<void()>& open, wchar_t letter) {
+  auto isMenu = [](HWND h) { return ClassOf(h) == L"#32768"; };
+  for (int tries = 1; tries <= 3; ++tries) {
+    app.WaitIdle();
+    open();
+    // Ended at once, the menu may never be seen; once the window is idle
+    // again (in the menu's loop, if it runs), it either shows or is gone.
+    HWND menu = nullptr;
+    if (!WaitFor([&] { return (menu = FindTop(app.Pid(), isMenu)) != nullptr; }, 5000)) {
+      app.WaitIdle();
+      if (!(menu = FindTop(app.Pid(), isMenu))) continue;
+    }
+    ::PostMessageW(menu, WM_CHAR, letter, 0);
+    // A choice taken opens its box at once; the system menu's comes back
+    // posted, after anything this could send to ask.
+    HWND box = nullptr;
+    if (WaitFor([&] { return (box = FindTop(app.Pid(), IsMessageBox)) != nullptr; }, 10000)) {
+      if (tries > 1) std::printf("note    %s took %d tries\n", which, tries);
+      return box;
+    }
+  }
+  return nullptr;
+}
+
+HWND BoxFromKeyMenu(App& app, HWND edit1, wchar_t letter) {
+  return BoxFromMenu(
+      app, "the key box's menu",
+      [&] { ::PostMessageW(edit1, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit1), -1); }, letter);
+}
+
+}  // namespace
+
 void key_menu_guess(const Context& context) {
   const std::wstring& title = context.title;
   SampleWindow window;
@@ -28,13 +70,7 @@ void key_menu_guess(const Context& context) {
   // The key box's menu (opened from the keyboard): "Guess key". For bytes
   // of no known kind the guess is unsure: a question, over the window, and
   // the key changes only on Yes; Ctrl+Z brings the typed key back.
-  auto guessQuestion = [&]() -> HWND {
-    ::PostMessageW(edit1, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit1), -1);
-    HWND menu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; });
-    if (!menu) return nullptr;
-    ::PostMessageW(menu, WM_CHAR, L'g', 0);  // its "&Guess key"
-    return app.WaitForMessageBox();
-  };
+  auto guessQuestion = [&] { return BoxFromKeyMenu(app, edit1, L'g'); };  // its "&Guess key"
   HWND guessBox = guessQuestion();
   Check(guessBox && TextOf(guessBox) == title, "unsure guess: a question under the application title",
         guessBox ? TextOf(guessBox) : L"no box");
@@ -89,26 +125,12 @@ void about(const Context& context) {
       app.CloseMessageBox(about);
     }
   };
-  ::PostMessageW(edit1, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit1), -1);
-  if (HWND menu = app.WaitForWindow([](HWND h) { return ClassOf(h) == L"#32768"; }))
-    ::PostMessageW(menu, WM_CHAR, L'b', 0);
-  checkAbout(app.WaitForMessageBox(), "About from the key box's menu");
+  checkAbout(BoxFromKeyMenu(app, edit1, L'b'), "About from the key box's menu");
   Check(app.WaitActive(), "the window is active again");
-  // What Alt+Space becomes. Now and then on a busy display the menu does
-  // not open (the real keys miss it too); a person asks again. Each try is
-  // counted and shown.
-  HWND systemMenu = nullptr;
-  int asked = 0;
-  while (!systemMenu && asked < 3) {
-    ::PostMessageW(app.Main(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
-    ++asked;
-    WaitFor([&] { return (systemMenu = FindTop(app.Pid(), [](HWND h) { return ClassOf(h) == L"#32768"; })); },
-            5000);
-  }
-  Check(systemMenu != nullptr, "the system menu opens", std::to_wstring(asked) + L" tries");
-  if (asked > 1) std::printf("note    the system menu took %d tries\n", asked);
-  if (systemMenu) ::PostMessageW(systemMenu, WM_CHAR, L'b', 0);
-  checkAbout(app.WaitForMessageBox(), "About from the system menu");
+  // What Alt+Space becomes.
+  checkAbout(BoxFromMenu(
+                 app, "the system menu", [&] { ::PostMessageW(app.Main(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE); }, L'b'),
+             "About from the system menu");
   Check(app.WaitActive() && TextOf(edit1) == L"a7" && TextOf(edit2) == dump, "About changes nothing");
   CloseWindow(app);
 }
