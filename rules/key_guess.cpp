@@ -361,7 +361,10 @@ bool IsJsonPrefix(std::span<const std::uint8_t> prefix, std::uint8_t key) {
 
 void FindJson(std::span<const std::uint8_t> prefix, std::array<KeyEvidence, 256>& evidence) {
   if (prefix.size() < kMinBytesForJson) return;
-  for (const std::uint8_t first : {std::uint8_t{'{'}, std::uint8_t{'['}}) {
+  // The first byte is a bracket, or white space before one (a line end or
+  // blanks before minified JSON, which read as letters under another key).
+  for (const std::uint8_t first : {std::uint8_t{'{'}, std::uint8_t{'['}, std::uint8_t{' '}, std::uint8_t{'\n'},
+                                   std::uint8_t{'\r'}, std::uint8_t{'\t'}}) {
     const auto key = static_cast<std::uint8_t>(prefix[0] ^ first);
     if (!evidence[key].signature && IsJsonPrefix(prefix, key)) evidence[key].signature = &kJson;
   }

@@ -481,6 +481,9 @@ TEST(GuessKeyTest, TextWithoutBlanksIsFoundUnderItsOwnKeyAndNamed) {
            // only the right reading has the table's lines.
            {"log without blanks", made::CommaLog(40), "ASCII", GuessConfidence::kMedium},
            {"minified JSON", made::MinifiedJson(40), "JSON", GuessConfidence::kHigh},
+           // White space first: under the key 0x57 off, digits read as
+           // lower-case letters and ']' as a line end.
+           {"minified JSON after a line end", "\n  " + made::MinifiedJson(40), "JSON", GuessConfidence::kHigh},
            {"base64 one line", made::Base64(program, 0), "base64", GuessConfidence::kHigh},
            {"base64 wrapped at 76", made::Base64(program, 76), "base64", GuessConfidence::kHigh},
            {"base64 wrapped at 64", made::Base64(program, 64), "base64", GuessConfidence::kHigh},
