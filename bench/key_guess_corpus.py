@@ -25,6 +25,7 @@ import io
 import json
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -371,6 +372,262 @@ def raw_deflate_kinds(rng):
         yield "raw deflate (no header)", data, paths[i]
 
 
+def _find(suffixes, min_size=512):
+    """Files under /usr of the odd half ending in one of suffixes, sorted (one walk, cached)."""
+    if not _walked:
+        for folder, _, names in os.walk("/usr"):
+            for name in names:
+                path = os.path.join(folder, name)
+                if odd_half(path) and not os.path.islink(path):
+                    _walked.append(path)
+        _walked.sort()
+    out = []
+    for p in _walked:
+        if p.endswith(suffixes):
+            try:
+                if os.path.getsize(p) >= min_size:
+                    out.append(p)
+            except OSError:
+                pass
+    return out
+
+
+_walked = []
+
+
+def _words(rng, langs, count):
+    """Distinct words of the catalogues of langs (letters only), as users' word lists hold them."""
+    seen = set()
+    for lang in langs:
+        for strings in translations(lang):
+            for s in strings:
+                for w in s.split():
+                    w = w.strip(".,:;!?()[]\"'«»“”„%")
+                    if len(w) >= 2 and w.isalpha():
+                        seen.add(w)
+    words = sorted(seen)
+    rng.shuffle(words)
+    return words[:count]
+
+
+def _prose(rng, count):
+    """English paragraphs from copyright texts and licences, with typographic quotes, dashes and ellipses."""
+    out = []
+    for para in _ascii_paragraphs(rng, count):
+        text = " ".join(para.split())
+        text = re.sub(r'"([^"]*)"', "\u201c\\1\u201d", text)
+        text = re.sub(r"(\w)'(\w)", "\\1\u2019\\2", text)
+        text = re.sub(r"'([^']*)'", "\u2018\\1\u2019", text)
+        text = text.replace(" - ", " \u2014 ").replace("--", "\u2014").replace("...", "\u2026")
+        out.append(text)
+    return out
+
+
+def _wrap(text, width):
+    lines, line = [], ""
+    for w in text.split():
+        if line and len(line) + 1 + len(w) > width:
+            lines.append(line)
+            line = w
+        else:
+            line = f"{line} {w}" if line else w
+    return "\n".join(lines + [line])
+
+
+def _minify_css(css):
+    css = re.sub(r"/\*.*?\*/", "", css, flags=re.S)
+    css = re.sub(r"\s+", " ", css)
+    css = re.sub(r"\s*([{};:,>])\s*", r"\1", css)
+    return css.replace(";}", "}").strip()
+
+
+def _css_generated(rng):
+    props = [("color", lambda: f"#{rng.randrange(16**6):06x}"), ("margin", lambda: f"{rng.randint(0, 40)}px {rng.randint(0, 40)}px"),
+             ("padding", lambda: f"{rng.uniform(0, 3):.2f}em"), ("font-size", lambda: f"{rng.randint(9, 32)}px"),
+             ("background", lambda: f"rgba({rng.randint(0, 255)},{rng.randint(0, 255)},{rng.randint(0, 255)},.{rng.randint(1, 9)})"),
+             ("display", lambda: rng.choice(["block", "flex", "none", "inline-block", "grid"])),
+             ("border", lambda: f"{rng.randint(1, 3)}px solid #{rng.randrange(4096):03x}"),
+             ("width", lambda: f"{rng.randint(1, 100)}%"), ("z-index", lambda: str(rng.randint(1, 9999))),
+             ("transition", lambda: f"all .{rng.randint(1, 9)}s ease-in-out"), ("line-height", lambda: f"{rng.uniform(1, 2):.3f}")]
+    names = ["btn", "nav", "card", "header", "footer", "modal", "row", "col", "active", "disabled", "icon", "list", "item",
+             "title", "container", "form-control", "dropdown", "badge", "alert", "table"]
+    rules = []
+    for _ in range(rng.randint(5, 80)):
+        sel = ",".join(rng.choice([".", "#", ""]) + rng.choice(names) + rng.choice(["", ":hover", " a", ">li", "::before", "-lg"])
+                       for _ in range(rng.randint(1, 3)))
+        body = ";".join(f"{k}:{v()}" for k, v in rng.sample(props, rng.randint(1, 6)))
+        rules.append(f"{sel}{{{body}}}")
+    return "".join(rules)
+
+
+def _vlq(value):
+    chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+    v = (-value << 1) | 1 if value < 0 else value << 1
+    out = ""
+    while True:
+        digit = v & 31
+        v >>= 5
+        out += chars[digit | (32 if v else 0)]
+        if not v:
+            return out
+
+
+def _source_map(rng, names):
+    lines = []
+    for _ in range(rng.randint(1, 40)):
+        segs = []
+        for _ in range(rng.randint(1, 60)):
+            seg = [rng.randint(0, 300), rng.choice([0, 0, 0, 1, -1]), rng.randint(-20, 40), rng.randint(-80, 80)]
+            if rng.random() < 0.5:
+                seg.append(rng.randint(-30, 30))
+            segs.append("".join(_vlq(x) for x in seg))
+        lines.append(",".join(segs))
+    doc = {"version": 3, "file": rng.choice(names) + ".min.js", "sources": [f"../src/{n}.js" for n in rng.sample(names, rng.randint(1, 4))],
+           "names": rng.sample(names, min(len(names), rng.randint(3, 40))), "mappings": ";".join(lines)}
+    if rng.random() < 0.5:
+        doc = {k: doc[k] for k in ("version", "sources", "names", "mappings", "file")}
+    return json.dumps(doc, separators=(",", ":"))
+
+
+def user_kinds(rng):
+    """Files as users have them: minified JSON of the system's JSON files and of
+    generated records (nested, unicode escapes, numbers); CSS as shipped and
+    minified, and generated; mail (headers, MIME parts, base64 and quoted-printable
+    bodies); word lists (one word a line, sorted or not, several languages and
+    encodings); source maps; English prose in UTF-8 with typographic quotes and
+    dashes; tables of numbers without a blank (any separator, any line end);
+    logs made mostly of digits whose lines hold different numbers of fields;
+    minified JavaScript."""
+    jsons = _find((".json",))
+    rng.shuffle(jsons)
+    made = 0
+    for p in jsons:
+        if made >= PER_KIND:
+            break
+        try:
+            doc = json.load(open(p, encoding="utf-8"))
+        except (ValueError, OSError, UnicodeDecodeError):
+            continue
+        text = json.dumps(doc, separators=(",", ":"), ensure_ascii=made % 2 == 0)
+        if len(text) >= 200:
+            made += 1
+            yield "minified JSON (system files)", text.encode(), p
+    paths = usr_paths(rng, 2000)
+    words = _words(rng, ["de", "fr", "ru", "ja", "el", "es"], 3000)
+    for i in range(PER_KIND):
+        form = i % 4
+        if form == 0:  # numbers-heavy arrays
+            doc = [[round(rng.gauss(0, 1000), rng.randint(0, 6)) for _ in range(rng.randint(2, 8))] for _ in range(rng.randint(5, 200))]
+        elif form == 1:  # nested records with unicode words
+            doc = {"data": [{"id": rng.randint(1, 10**9), "name": rng.choice(words), "tags": rng.sample(words, 3),
+                             "geo": {"lat": rng.uniform(-90, 90), "lon": rng.uniform(-180, 180)}, "ok": rng.random() < .5,
+                             "parent": None} for _ in range(rng.randint(2, 40))], "page": rng.randint(1, 99)}
+        elif form == 2:  # metrics: time stamps and numbers only
+            t = int(time.time()) - rng.randrange(10**8)
+            doc = {"series": [{"t": t + k * 60, "v": rng.randint(0, 10**6), "p95": round(rng.uniform(0, 500), 3)} for k in range(rng.randint(5, 120))]}
+        else:  # file records with paths
+            recs = []
+            for p in paths[rng.randrange(len(paths)):][:rng.randint(3, 60)]:
+                st = os.stat(p)
+                recs.append({"path": p, "size": st.st_size, "mtime": int(st.st_mtime), "mode": st.st_mode})
+            doc = {"files": recs}
+        yield "minified JSON (records)", json.dumps(doc, separators=(",", ":"), ensure_ascii=i % 3 != 1).encode(), f"form {form}"
+    css = _find((".css",), 256)
+    for i in range(PER_KIND):
+        if css and i % 3 != 2:
+            try:
+                text = open(rng.choice(css), encoding="utf-8", errors="ignore").read()
+            except OSError:
+                continue
+            if i % 3 == 1:
+                text = _minify_css(text)
+            yield "CSS", text.encode(), "system css" + (", minified" if i % 3 == 1 else "")
+        else:
+            yield "CSS", _css_generated(rng).encode(), "generated, minified"
+    prose = _prose(rng, 300)
+    for i in range(PER_KIND):
+        import email.message
+        import email.policy
+        body = "\n\n".join(_wrap(rng.choice(prose), 72) for _ in range(rng.randint(1, 4)))
+        msg = email.message.EmailMessage(policy=email.policy.SMTP if i % 2 else email.policy.default)
+        who = rng.choice(["alice", "bob", "carol", "dave", "erin", "frank"])
+        msg["From"] = f"{who.title()} Example <{who}@example.org>"
+        msg["To"] = f"list-{rng.randint(1, 99)}@lists.example.net"
+        msg["Subject"] = rng.choice(prose)[:rng.randint(20, 70)]
+        msg["Date"] = time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.gmtime(int(time.time()) - rng.randrange(10**8)))
+        msg["Message-ID"] = f"<{rng.randrange(16**12):012x}.{rng.randint(1, 9999)}@mail.example.org>"
+        if i % 4 == 0:
+            msg.set_content(body)
+        elif i % 4 == 1:
+            msg.set_content(body, cte="quoted-printable")
+        elif i % 4 == 2:
+            msg.set_content(body)
+            msg.add_attachment(os.urandom(rng.randint(200, 3000)) if rng.random() < .5 else open(rng.choice(paths), "rb").read(3000),
+                               maintype="application", subtype="octet-stream", filename="data.bin")
+        else:
+            msg.set_content(body, cte="base64")
+        data = msg.as_bytes()
+        if i % 3 == 0:
+            data = b"".join(f"Received: from mx{k}.example.net (mx{k}.example.net [192.0.2.{rng.randint(1, 254)}])\r\n\tby mail.example.org; "
+                            f"{msg['Date']}\r\n".encode() for k in range(rng.randint(1, 4))) + data
+        yield "mail", data, f"form {i % 4}"
+    for i in range(PER_KIND):
+        codec, langs = [("utf-8", ["de", "fr", "es", "pl", "cs"]), ("utf-8", ["ru", "uk"]), ("cp1252", ["de", "fr", "es"]),
+                        ("cp1251", ["ru"]), ("utf-8", ["el"]), ("ascii", ["de", "fr", "es", "it"])][i % 6]
+        ws = _words(rng, langs, 4000)
+        if codec == "ascii":
+            ws = [w for w in ws if w.isascii()]
+        ws = ws[:rng.randint(20, 800)]
+        if i % 2 == 0:
+            ws.sort(key=str.lower)
+        data = "\n".join(ws).encode(codec, errors="ignore") + b"\n"
+        yield "word list", data, f"{codec} {langs[0]}"
+    names = [w for w in _words(rng, ["de", "fr", "es"], 2000) if w.isascii()]
+    maps = [p for p in _find((".map",)) if open(p, "rb").read(1) == b"{"]
+    for i in range(PER_KIND):
+        if maps and i % 5 == 0:
+            yield "source map", open(rng.choice(maps), "rb").read(8192), "system"
+        else:
+            yield "source map", _source_map(rng, names).encode(), "generated"
+    for i in range(PER_KIND):
+        text = "\n\n".join(_wrap(p, rng.choice([70, 72, 79, 1000])) for p in rng.sample(prose, rng.randint(1, 6)))
+        yield "English prose, UTF-8, typographic", text.encode(), "copyright"
+    for i in range(PER_KIND * 2):
+        sep = rng.choice([",", ";", "\t", "|", ":", "/"])
+        end = rng.choice(["\n", "\r\n", "\r"])
+        stats, _ = _stat_rows(rng, paths, rng.randint(4, 150))
+        cols = rng.randint(2, 6)
+        lines = []
+        for st in stats:
+            cells = [str(st.st_ino), str(st.st_size), str(st.st_blocks), f"{st.st_mode & 0o7777:o}", f"{st.st_mtime:.2f}",
+                     str(rng.randint(0, 10**rng.randint(1, 8))), f"{rng.uniform(-100, 100):.3f}"]
+            lines.append(sep.join(rng.sample(cells, cols) if i % 2 else cells[:cols]))
+        yield "number table, no blank", (end.join(lines) + end).encode(), f"{sep!r} {end!r} {cols} columns"
+    for i in range(PER_KIND):
+        base = int(time.time()) - rng.randrange(10**8)
+        lines = []
+        for j in range(rng.randint(5, 150)):
+            t = base + j * rng.randint(1, 30)
+            stamp = (str(t) if i % 3 == 0 else time.strftime("%Y%m%d%H%M%S" if i % 3 == 1 else "%Y-%m-%dT%H:%M:%S", time.gmtime(t)))
+            fields = [stamp]
+            for _ in range(rng.randint(1, 6)):
+                fields.append(rng.choice([str(rng.randint(0, 99999)), f"{rng.uniform(0, 1000):.2f}",
+                                          ".".join(str(rng.randint(1, 254)) for _ in range(4)), str(rng.randint(-50, 50))]))
+            lines.append(rng.choice([",", ",", ";"]) .join(fields) if i % 2 else ",".join(fields))
+        yield "digit log, varying fields", ("\n".join(lines) + "\n").encode(), f"form {i % 3}"
+    js = _find((".min.js",)) + _find((".js",), 2048)
+    for i in range(PER_KIND):
+        p = rng.choice(js)
+        text = open(p, encoding="utf-8", errors="ignore").read()
+        if not p.endswith(".min.js"):
+            text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+            text = re.sub(r"(?m)^\s*//.*$", "", text)
+            text = re.sub(r"\s*\n\s*", "\n", text)
+            text = re.sub(r"[ \t]+", " ", text)
+            text = re.sub(r" ?([{}();,=+<>:?]) ?", r"\1", text).replace("\n", "" if i % 2 else "\n")
+        yield "minified JavaScript", text.encode()[:65536], p
+
+
 def audio_kinds(rng, scratch):
     """MP3 with and without ID3 (lame), Ogg/FLAC/WAV (sox), from synthesised sound."""
     if not (shutil.which("sox") and shutil.which("lame")):
@@ -437,7 +694,7 @@ def samples(rng, scratch):
     """(kind, bytes, origin, half) for the whole corpus before prefixes and keys."""
     sources = [text_kinds(rng), table_kinds(rng), audio_kinds(rng, scratch), office_kinds(rng), compressed_cut(rng),
                older.system_files(rng), older.made_files(rng, scratch),
-               structured_kinds(rng), mixed_kinds(rng), short_kinds(rng), raw_deflate_kinds(rng)]
+               structured_kinds(rng), mixed_kinds(rng), short_kinds(rng), raw_deflate_kinds(rng), user_kinds(rng)]
     index = {}
     out = []
     for source in sources:
@@ -454,6 +711,12 @@ def samples(rng, scratch):
         kind, data, origin, half = rng.choice(whole)
         n = rng.randint(1, 128)
         out.append(("prefix of 1-128 bytes", data[:n], f"{kind}: {n} bytes", half))
+    # Prefixes of 33-128 bytes apart: long enough that an answer may be confident.
+    for i in range(PER_KIND * 4):
+        kind, data, origin, half = rng.choice(whole)
+        n = rng.randint(33, 128)
+        if len(data) >= n:
+            out.append(("prefix of 33-128 bytes", data[:n], f"{kind}: {n} bytes", half))
     return out
 
 

@@ -28,23 +28,26 @@ using detail::kTextModels;
 // A text candidate must read like text: mean log-likelihood per byte under its
 // best text model (the corpus's right readings: -2.5 to -5.5).
 constexpr double kTextMinMeanLog = -6.0;
-// A text answer is high from 128 bytes when it leads the next key by 110
-// nats, twice the largest lead of a wrong answer (a random 55-byte file read
-// as text under one key alone); no answer of 128 bytes or more was wrong.
-// Medium from 32 bytes and 82.5 nats, one and a half times that lead.
-constexpr double kTextHighMargin = 110.0;
-constexpr double kTextMediumMargin = 82.5;
+// A text answer is high from 128 bytes when it leads the next key by 154.6
+// nats, twice the largest lead of a wrong answer (106 bytes of a source map,
+// whose first line of names read as text under a wrong key too); no answer of
+// 128 bytes or more was wrong. Medium from 64 bytes (at most 1 % wrong from
+// there) and 115.95 nats, one and a half times that lead.
+constexpr double kTextHighMargin = 154.6;
+constexpr double kTextMediumMargin = 115.95;
 constexpr std::size_t kMinBytesForHigh = 128;
-constexpr std::size_t kMinBytesForMedium = 32;
+constexpr std::size_t kMinBytesForMedium = 64;
 // The blanks rule of the text models applies from this many bytes on; the
 // general ASCII model's share, in thousandths, for readings with high bytes.
 constexpr std::size_t kMinBytesForSeparatorRule = 48;
+// From this many bytes a double-byte reading (GBK, Big5, Shift-JIS, EUC) has
+// a blank, tab or line end per 1,000 bytes.
+constexpr std::size_t kMinBytesForDoubleByteSeparators = 256;
 constexpr unsigned kAsciiMinSeparatorsPerMille = 30;
 // The byte-statistics ranking is medium, never high, from 64 bytes when the
-// best key leads the next by 45.72 sqrt(n) nats, twice the largest lead of a
-// wrong answer (Chinese with runs of blanks, which read as the zeros of a
-// binary under the key that turns blanks into zeros).
-constexpr double kBinaryMarginPerRootByte = 45.72;
+// best key leads the next by 4.47 sqrt(n) nats, twice the largest lead of a
+// wrong answer or a random file from 64 bytes on.
+constexpr double kBinaryMarginPerRootByte = 4.47;
 constexpr std::size_t kMinBytesForStatistics = 64;
 // MPEG audio frames count as a signature when this many follow each other
 // and the chain reaches the end of the prefix.
@@ -58,7 +61,7 @@ constexpr std::uint64_t kMpegMinControlPerMille = 20;
 constexpr std::size_t kMinBytesForAlphabet = 32;
 // Readings that fit an alphabet under several keys are text readings scored
 // this many nats per byte, a middling text's.
-constexpr double kAlphabetScorePerByte = -4.0;
+constexpr double kAlphabetScorePerByte = -4.5;
 // JSON, read from its first byte on: from this many bytes, with this many
 // strings, numbers and literals (nested 16 deep at most), well-formed up to the prefix's end.
 constexpr std::size_t kMinBytesForJson = 32;
@@ -189,16 +192,22 @@ const std::array<Alphabet, 3>& EncodingAlphabets() {
 }
 
 // Whether prefix ^ key is laid out as encoded text: padding ('=') only at
-// its end, and when wrapped, lines of one length (the last one shorter).
+// its end, and when wrapped, lines of one length (the last one shorter),
+// ended by line feeds or carriage return and line feed. A carriage return
+// alone ends no line: under the key 0x07 off, a word list's line feeds read
+// as carriage returns and its words as one long line of letters.
 bool EncodedLayout(std::span<const std::uint8_t> prefix, std::uint8_t key) {
   bool padded = false;
   std::size_t width = 0;       // the first line's length
   std::size_t length = 0;      // the current line's
   bool shorter = false;        // a complete line shorter than the first was seen
   bool first = true;
-  for (const std::uint8_t raw : prefix) {
-    const auto b = static_cast<std::uint8_t>(raw ^ key);
-    if (b == '\r') continue;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(prefix[i] ^ key);
+    if (b == '\r') {
+      if (i + 1 < prefix.size() && (prefix[i + 1] ^ key) != '\n') return false;
+      continue;
+    }
     if (b == '\n') {
       if (length == 0) continue;  // blank lines at the end
       if (first) {
@@ -352,46 +361,76 @@ bool IsJsonPrefix(std::span<const std::uint8_t> prefix, std::uint8_t key) {
 
 void FindJson(std::span<const std::uint8_t> prefix, std::array<KeyEvidence, 256>& evidence) {
   if (prefix.size() < kMinBytesForJson) return;
-  for (const std::uint8_t first : {std::uint8_t{'{'}, std::uint8_t{'['}}) {
+  // The first byte is a bracket, or white space before one (a line end or
+  // blanks before minified JSON, which read as letters under another key).
+  for (const std::uint8_t first : {std::uint8_t{'{'}, std::uint8_t{'['}, std::uint8_t{' '}, std::uint8_t{'\n'},
+                                   std::uint8_t{'\r'}, std::uint8_t{'\t'}}) {
     const auto key = static_cast<std::uint8_t>(prefix[0] ^ first);
     if (!evidence[key].signature && IsJsonPrefix(prefix, key)) evidence[key].signature = &kJson;
   }
 }
 
+// The byte that ends a reading's lines: the line feed, or the carriage return
+// where no line feed is (text saved with the old Macintosh's line ends).
+std::uint8_t LineEnd(const ByteCounts& counts, std::uint8_t key) {
+  return counts['\n' ^ key] == 0 && counts['\r' ^ key] != 0 ? '\r' : '\n';
+}
+
+// The table rule's separators: the tab and ASCII punctuation; a table's cells
+// may be parted by any of them (comma, semicolon, pipe, colon, slash, ...), and
+// a log's time stamps hold dashes and colons in the same places on every line.
+constexpr std::array<std::int8_t, 256> TableSeparatorIndex() {
+  std::array<std::int8_t, 256> index{};
+  for (auto& i : index) i = -1;
+  std::int8_t next = 0;
+  index['\t'] = next++;
+  for (unsigned b = 0x21; b < 0x7F; ++b)
+    if (!((b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z'))) index[b] = next++;
+  return index;
+}
+constexpr std::array<std::int8_t, 256> kTableSeparatorIndex = TableSeparatorIndex();
+constexpr std::size_t kTableSeparators = 33;
+
 // The nats credited to a reading with a table's structure: lines (three at
-// least) with the same number, one at least, of one separator each (nine
-// lines in ten alike), each of their separators and line ends; lineEnds is
-// the reading's count of line ends.
-double TableStructureNats(std::span<const std::uint8_t> prefix, std::size_t lineEnds, std::uint8_t key) {
-  static constexpr std::uint8_t kSeparators[] = {',', ';', '\t', '|'};
+// least) that hold the same number, one at least, of a separator each (nine
+// lines in ten alike), each such separator and line end; lineEnds is the
+// reading's count of line ends (lineEnd as LineEnd gives it).
+double TableStructureNats(std::span<const std::uint8_t> prefix, std::size_t lineEnds, std::uint8_t key,
+                          std::uint8_t lineEnd) {
   constexpr std::size_t kCounted = 64;  // lines looked at
-  std::array<std::array<std::uint16_t, 4>, kCounted> perLine{};
-  std::array<std::uint16_t, 4> current{};
+  using PerLine = std::array<std::uint8_t, kTableSeparators>;
+  std::array<PerLine, kCounted> perLine{};
+  PerLine current{};
   std::size_t lines = 0;
   for (const std::uint8_t raw : prefix) {
     const auto b = static_cast<std::uint8_t>(raw ^ key);
-    if (b == '\n') {
+    if (b == lineEnd) {
       perLine[lines] = current;
       current = {};
       if (++lines == kCounted) break;
       continue;
     }
-    for (std::size_t s = 0; s < 4; ++s) current[s] += b == kSeparators[s];
+    const std::int8_t s = kTableSeparatorIndex[b];
+    if (s >= 0 && current[static_cast<std::size_t>(s)] < 255) ++current[static_cast<std::size_t>(s)];
   }
   if (lines < kMinTableLines) return 0;
-  double best = 0;
-  for (std::size_t s = 0; s < 4; ++s) {
-    // The count of the most lines (the last complete line's, as a start).
+  double symbols = 0;
+  for (std::size_t s = 0; s < kTableSeparators; ++s) {
+    // The count of the most lines.
     std::array<std::size_t, 16> tally{};
     for (std::size_t l = 0; l < lines; ++l)
       if (perLine[l][s] < tally.size()) ++tally[perLine[l][s]];
     const auto most = static_cast<std::size_t>(std::max_element(tally.begin() + 1, tally.end()) - tally.begin());
     if (tally[most] * 10 < lines * 9) continue;
-    best = std::max(best, static_cast<double>(tally[most] * (most + 1)));
+    // The line ends once, with the first separator that the lines share.
+    symbols += static_cast<double>(tally[most] * (most + (symbols == 0 ? 1 : 0)));
   }
   // Scaled from the lines looked at to the prefix's.
-  if (best == 0) return 0;
-  return kTableSymbolNats * best * static_cast<double>(lineEnds) / static_cast<double>(lines);
+  return kTableSymbolNats * symbols * static_cast<double>(lineEnds) / static_cast<double>(lines);
+}
+
+bool IsDoubleByte(TextEncoding encoding) {
+  return encoding != TextEncoding::kUtf8 && encoding != TextEncoding::kSingleByte;
 }
 
 MultiByteEncoding MultiByteOf(TextEncoding encoding) {
@@ -417,6 +456,14 @@ MultiByteEncoding MultiByteOf(TextEncoding encoding) {
 constexpr std::size_t kAsciiModel = kTextModels.size();
 constexpr std::size_t kCapitalsModel = kAsciiModel + 1;
 constexpr std::size_t kModels = kTextModels.size() + 2;
+// The model of tables of digits.
+constexpr std::size_t DigitsModel() {
+  for (std::size_t m = 0; m < kTextModels.size(); ++m)
+    if (kTextModels[m].what == "text (tables, logs, digits)") return m;
+  return kModels;
+}
+constexpr std::size_t kDigitsModel = DigitsModel();
+static_assert(kDigitsModel < kTextModels.size());
 
 // The models transposed, byte by byte, so that one pass over the bytes
 // present scores every model at once (the inner loop runs over contiguous
@@ -435,6 +482,74 @@ constexpr std::array<ModelRow, 256> ModelsByByte() {
 }
 constexpr std::array<ModelRow, 256> kModelsByByte = ModelsByByte();
 
+// Code and style sheets without blanks (minified JavaScript, CSS, JSON):
+// under their key the brackets pair up, (), [] and {} each closing the last
+// one opened, where under another key the bytes that read as brackets come
+// from anywhere. The pairs closed, or 0 when the reading's brackets are too
+// few (one pair per 64 bytes, four at least) or too often out of order (one
+// in 16: brackets in strings and regular expressions). The counts rule out
+// nearly every key before the reading is walked.
+std::size_t BracketPairs(std::span<const std::uint8_t> prefix, const ByteCounts& counts, std::uint8_t key) {
+  static constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 3> kPairs{{{'(', ')'}, {'[', ']'}, {'{', '}'}}};
+  std::size_t closes = 0;
+  for (const auto& [open, close] : kPairs) {
+    const std::size_t o = counts[open ^ key];
+    const std::size_t c = counts[close ^ key];
+    // A prefix cuts the text where a few brackets are open.
+    if (c > o || o - c > kMaxJsonDepth) return 0;
+    closes += c;
+  }
+  if (closes < 4 || closes * 64 < prefix.size()) return 0;
+  std::array<std::uint8_t, 64> open{};
+  std::size_t depth = 0;
+  std::size_t pairs = 0;
+  std::size_t disorder = 0;
+  for (const std::uint8_t raw : prefix) {
+    const auto b = static_cast<std::uint8_t>(raw ^ key);
+    if (b == '(' || b == '[' || b == '{') {
+      if (depth < open.size()) open[depth] = b;
+      ++depth;
+    } else if (b == ')' || b == ']' || b == '}') {
+      const std::uint8_t opener = b == ')' ? '(' : b == ']' ? '[' : '{';
+      if (depth > 0 && depth <= open.size() && open[depth - 1] == opener) {
+        --depth;
+        ++pairs;
+      } else {
+        ++disorder;
+        if (depth > 0) --depth;
+      }
+    }
+  }
+  return pairs >= 4 && disorder * 16 <= pairs ? pairs : 0;
+}
+
+// Letters in runs this long or longer are charged this much each: words are
+// shorter, and a reading of lower-case letters without a blank is what a log
+// of digits, commas and colons reads as under the key that turns its digits
+// into letters (and one letter into a line end).
+constexpr std::size_t kLongRun = 25;
+constexpr double kLongRunLetterNats = 1.0;
+
+double LongRunNats(std::span<const std::uint8_t> prefix, std::uint8_t key) {
+  std::size_t run = 0;
+  std::size_t charged = 0;
+  for (const std::uint8_t raw : prefix) {
+    const auto b = static_cast<std::uint8_t>((raw ^ key) | 0x20);
+    if (b >= 'a' && b <= 'z') {
+      if (++run == kLongRun) charged += kLongRun;
+      else if (run > kLongRun) ++charged;
+    } else {
+      run = 0;
+    }
+  }
+  return kLongRunLetterNats * static_cast<double>(charged);
+}
+
+// Tabs in a reading without a single line end are charged this much each:
+// tabs indent lines or part a table's cells, and under the key 0x03 off the
+// line feeds of a text without tabs read as tabs.
+constexpr double kTabWithoutLinesNats = 6.0;
+
 // Each key's reading as 8-bit or multi-byte text: the best model whose
 // encoding the decoded bytes obey. Keys whose reading breaks the text rule's
 // control limits (or that a binary model explains better) are no text.
@@ -452,36 +567,75 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     double upper;                         // best score of any model, obeyed or not
     std::array<double, kModels> scores;
     bool high;                            // any byte >= 0x80 in the reading
+    std::size_t brackets;                 // BracketPairs
   };
   std::vector<Candidate> candidates;
   for (unsigned key = 0; key < 256; ++key) {
     const TextReading& reading = readings[key];
     if (reading.nul != 0 || !AtMostPerMille(reading.control, reading.total, kTextMaxControlPerMille)) continue;
-    Candidate c{static_cast<std::uint8_t>(key), kNone, {}, reading.high != 0};
+    Candidate c{static_cast<std::uint8_t>(key), kNone, {}, reading.high != 0, 0};
     ModelRow sums{};
     for (const unsigned v : present) {
       const auto count = static_cast<float>(counts[v]);
       const ModelRow& row = kModelsByByte[v ^ key];
       for (std::size_t m = 0; m < kModelLanes; ++m) sums[m] += count * row[m];
     }
-    const std::size_t separators = counts[' ' ^ key] + counts['\n' ^ key] + counts['\t' ^ key] + counts['\r' ^ key];
+    // The models learnt line feeds. A carriage return before a line feed is
+    // part of the same line end, and one without line feeds is the line end.
+    const std::size_t lineFeeds = counts['\n' ^ key];
+    const std::size_t returns = counts['\r' ^ key];
+    if (returns != 0 && (lineFeeds == 0 || returns <= lineFeeds)) {
+      const ModelRow& cr = kModelsByByte['\r'];
+      const ModelRow& lf = kModelsByByte['\n'];
+      for (std::size_t m = 0; m < kModelLanes; ++m)
+        sums[m] += static_cast<float>(returns) * ((lineFeeds == 0 ? lf[m] : 0.0f) - cr[m]);
+    }
+    const std::size_t separators = counts[' ' ^ key] + lineFeeds + counts['\t' ^ key] + returns;
+    c.brackets = BracketPairs(prefix, counts, c.key);
+    // Credited like a table's separators, the brackets that pair up; charged,
+    // tabs in a reading without line ends.
+    double structure = kTableSymbolNats * 2.0 * static_cast<double>(c.brackets);
+    if (lineFeeds == 0 && returns == 0) structure -= kTabWithoutLinesNats * static_cast<double>(counts['\t' ^ key]);
     for (std::size_t m = 0; m < kModels; ++m) {
       // Text with high bytes in a script written with blanks has its share of
       // them; a unigram model alone does not miss what is absent (digits and
       // commas under a wrong key read as Cyrillic letters without a blank).
       const unsigned minSeparators = m < kTextModels.size() ? kTextModels[m].minSeparatorsPerMille : kAsciiMinSeparatorsPerMille;
+      // A table's cells may be parted by commas and semicolons instead.
+      const std::size_t parted = m == kDigitsModel ? separators + counts[',' ^ key] + counts[';' ^ key] : separators;
       // Without high bytes (digits and commas read as lower-case letters under
       // a wrong key) a quarter of that share.
       const std::uint64_t required = std::uint64_t{minSeparators} * n / (c.high ? 1 : 4);
-      if (n >= kMinBytesForSeparatorRule && std::uint64_t{separators} * 1000 < required) {
+      // Code without blanks has its brackets instead.
+      if (n >= kMinBytesForSeparatorRule && std::uint64_t{parted} * 1000 < required && c.brackets == 0) {
         c.scores[m] = kNone;
         continue;
       }
-      c.scores[m] = sums[m];
+      // Chinese, Japanese and Korean need no blanks, but a page of them has
+      // a line end or an ASCII blank now and then; ASCII without blanks
+      // (minified code, logs) reads as double-byte text under a key that sets
+      // the high bit, and then holds none.
+      if (m < kTextModels.size() && IsDoubleByte(kTextModels[m].encoding) && n >= kMinBytesForDoubleByteSeparators &&
+          separators * 1000 < n) {
+        c.scores[m] = kNone;
+        continue;
+      }
+      c.scores[m] = sums[m] + structure;
       c.upper = std::max(c.upper, c.scores[m]);
     }
     if (c.upper == kNone) continue;
-    if (c.upper < kTextMinMeanLog * static_cast<double>(n) || c.upper < bestBinaryScore) continue;
+    // Text with lines and its share of blanks is text even where the binary
+    // model likes another key better: base64 of a program in a mail, whose
+    // runs of 'A' read as a binary's zeros under the key that makes them so.
+    // A binary's zeros read as one letter under the key that gives it the
+    // binary model's rival reading; its line ends and blanks are two other
+    // byte values, which a binary seldom holds one in a hundred and one in
+    // fifty of.
+    // Lines of four bytes or more: a binary's run of one byte reads as line
+    // ends under one key.
+    const bool lined = n >= kMinBytesForDoubleByteSeparators && (lineFeeds + returns) * 100 >= n && (lineFeeds + returns) * 4 <= n &&
+                       (lineFeeds + returns + counts[' ' ^ key]) * 50 >= n;
+    if (c.upper < kTextMinMeanLog * static_cast<double>(n) || (c.upper < bestBinaryScore && !lined)) continue;
     candidates.push_back(c);
   }
   // The encodings are checked from the likeliest key down; once four keys
@@ -517,9 +671,10 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     if (chosen == kModels) continue;  // no model whose encoding the reading obeys
     KeyEvidence& e = evidence[c.key];
     e.text = true;
-    e.textScore = c.scores[chosen];
-    const std::size_t lineEnds = counts['\n' ^ c.key];
-    if (lineEnds >= kMinTableLines) e.textScore += TableStructureNats(prefix, lineEnds, c.key);
+    e.textScore = c.scores[chosen] - (exact ? LongRunNats(prefix, c.key) : 0.0);
+    const std::uint8_t lineEnd = LineEnd(counts, c.key);
+    const std::size_t lineEnds = counts[lineEnd ^ c.key];
+    if (lineEnds >= kMinTableLines) e.textScore += TableStructureNats(prefix, lineEnds, c.key, lineEnd);
     if (!c.high) {
       e.textKind = "ASCII text";
     } else if (chosen < kTextModels.size()) {

@@ -342,6 +342,114 @@ const std::string kGb18030Bullets =
     "\xEB\xC3\xDC\xD4\xBF\xBD\xF8\xD0\xD0\xD2\xEC\xBB\xF2\xD4\xCB\xCB\xE3\x0A\x81\x36\xA6\x31\x20\xB9\xD8\xB1\xD5\xB4\xB0"
     "\xBF\xDA\x0A";
 
+// A table of file metadata without a blank: inode, size, blocks, mode and
+// time, the first columns of them, any separator, any line end.
+std::string StatTable(char separator, const std::string& lineEnd, int rows, std::size_t columns) {
+  std::string out;
+  std::uint32_t x = 4242;
+  for (int i = 0; i < rows; ++i) {
+    x = x * 1103515245u + 12345u;
+    const std::string cells[] = {std::to_string(240000 + x % 99000), std::to_string(x % 900000 + 100),
+                                 std::to_string(8 * (x % 64)), x % 3 ? "644" : "755",
+                                 std::to_string(1660000000u + x % 99999999u) + ".00"};
+    for (std::size_t c = 0; c < columns; ++c) out += (c ? std::string(1, separator) : "") + cells[c];
+    out += lineEnd;
+  }
+  return out;
+}
+
+// A log of digits whose lines hold one to six fields after an ISO time stamp
+// (on isoPercent lines in a hundred) or seconds since 1970, with commas only.
+std::string DigitLog(unsigned isoPercent, int lines) {
+  std::string out;
+  std::uint32_t x = 2024;
+  const auto next = [&x] { return x = x * 1103515245u + 12345u; };
+  for (int i = 0; i < lines; ++i) {
+    next();
+    out += (x >> 20) % 100 < isoPercent ? "2024-01-0" + std::to_string(1 + i % 9) + "T1" + std::to_string(i % 10) + ":" +
+                                              std::to_string(10 + x % 50) + ":" + std::to_string(10 + (x >> 8) % 50)
+                                        : std::to_string(1746313833u + static_cast<unsigned>(i) * 17);
+    const unsigned fields = 1 + (x >> 4) % 6;
+    for (unsigned f = 0; f < fields; ++f) {
+      next();
+      switch ((x >> 16) % 4) {
+        case 0: out += "," + std::to_string(x % 99999); break;
+        case 1: out += "," + std::to_string(x % 1000) + "." + std::to_string(10 + x % 90); break;
+        case 2:
+          out += "," + std::to_string(1 + x % 254) + "." + std::to_string(x % 255) + "." + std::to_string(x % 77) + "." +
+                 std::to_string(1 + x % 200);
+          break;
+        default: out += "," + std::to_string(static_cast<int>(x % 101) - 50); break;
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// A style sheet as sites ship it: minified, without a blank, colours as '#'
+// and hex digits (the key 0x03 off reads '#' as a blank).
+std::string MinifiedCss(int rules) {
+  static const char* const kNames[] = {"nav", "btn", "card", "header", "footer", "modal", "row", "active", "icon", "title"};
+  static const char* const kProps[] = {"color:#", "background-color:#", "border-color:#", "margin:", "padding:", "font-size:",
+                                       "line-height:", "width:", "display:block", "text-align:center"};
+  std::string out;
+  std::uint32_t x = 7;
+  const auto next = [&x] { return x = x * 1103515245u + 12345u; };
+  for (int i = 0; i < rules; ++i) {
+    next();
+    out += std::string(".") + kNames[x % 10] + (x % 3 ? "" : std::string(">.") + kNames[(x >> 8) % 10]) + "{";
+    const unsigned props = 1 + (x >> 12) % 4;
+    for (unsigned p = 0; p < props; ++p) {
+      next();
+      const std::string prop = kProps[(x >> 16) % 10];
+      out += (p ? ";" : "") + prop;
+      if (prop.back() == '#') {
+        for (unsigned d = 0; d < 6; ++d) out += "0123456789abcdef"[(x >> (d * 4)) & 15];
+      } else if (prop.back() == ':') {
+        out += std::to_string(x % 40) + (x % 2 ? "px" : "em");
+      }
+    }
+    out += "}";
+  }
+  return out;
+}
+
+// JavaScript as minifiers leave it: one blank, no line end, a table of numbers.
+std::string MinifiedJs(int functions) {
+  static const char* const kNames[] = {"totalCount", "dataCount", "getRSBlocks", "QRErrorCorrectLevel", "typeNumber",
+                                       "errorCorrectLevel"};
+  std::string out = "var QRRSBlock=require('./QRRSBlock');QRRSBlock.RS_BLOCK_TABLE=[";
+  std::uint32_t x = 11;
+  const auto next = [&x] { return x = x * 1103515245u + 12345u; };
+  for (int i = 0; i < functions * 3; ++i) {
+    next();
+    out += (i ? ",[" : "[") + std::to_string(1 + x % 4) + "," + std::to_string(20 + x % 140) + "," +
+           std::to_string(9 + (x >> 8) % 120) + "]";
+  }
+  out += "];";
+  for (int i = 0; i < functions; ++i) {
+    next();
+    const std::string a = kNames[x % 6];
+    const std::string b = kNames[(x >> 8) % 6];
+    out += "QRRSBlock.f" + std::to_string(i) + "=function(" + a + "," + b + "){rsBlock=QRRSBlock.RS_BLOCK_TABLE[(" + b +
+           "-1)*4+" + std::to_string(x % 4) + "];if(rsBlock===undefined){throw(Error('bad@" + a + ":'+" + a +
+           "))}return(rsBlock)};";
+  }
+  return out;
+}
+
+// A mail with a program attached in base64: its runs of 'A' (the program's
+// zeros) read as a binary's zeros under the key that makes them so.
+std::string MailWithAttachment(const std::string& attachment) {
+  return "From: Carol Example <carol@example.org>\nTo: list@lists.example.net\nSubject: the build of this week\n"
+         "Date: Tue, 02 Jun 2026 22:54:18 +0000\nMIME-Version: 1.0\n"
+         "Content-Type: multipart/mixed; boundary=\"==sep==\"\n\n--==sep==\nContent-Type: text/plain\n\n"
+         "Here is the program that failed; it is the one from the nightly build.\n\n--==sep==\n"
+         "Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n" +
+         Base64(attachment, 76);
+}
+
 }  // namespace made
 
 std::vector<unsigned char> KeysWithTheirNeighbours() {
@@ -373,6 +481,9 @@ TEST(GuessKeyTest, TextWithoutBlanksIsFoundUnderItsOwnKeyAndNamed) {
            // only the right reading has the table's lines.
            {"log without blanks", made::CommaLog(40), "ASCII", GuessConfidence::kMedium},
            {"minified JSON", made::MinifiedJson(40), "JSON", GuessConfidence::kHigh},
+           // White space first: under the key 0x57 off, digits read as
+           // lower-case letters and ']' as a line end.
+           {"minified JSON after a line end", "\n  " + made::MinifiedJson(40), "JSON", GuessConfidence::kHigh},
            {"base64 one line", made::Base64(program, 0), "base64", GuessConfidence::kHigh},
            {"base64 wrapped at 76", made::Base64(program, 76), "base64", GuessConfidence::kHigh},
            {"base64 wrapped at 64", made::Base64(program, 64), "base64", GuessConfidence::kHigh},
@@ -380,6 +491,20 @@ TEST(GuessKeyTest, TextWithoutBlanksIsFoundUnderItsOwnKeyAndNamed) {
            {"hex one line", made::Hex(program.substr(0, 800), 0), "hex", GuessConfidence::kHigh},
            {"hex wrapped", made::Hex(program.substr(0, 800), 64), "hex", GuessConfidence::kHigh},
            {"GB18030 bullets", made::kGb18030Bullets, "GBK", GuessConfidence::kLow},
+           // A carriage return alone ends the lines; the key 0x5C off reads
+           // the pipes as blanks and the digits as words.
+           {"pipe table, carriage returns", made::StatTable('|', "\r", 60, 5), "text", GuessConfidence::kMedium},
+           // Under the key 0x03 off, '/' reads ',' and the line feeds tabs.
+           {"slash table", made::StatTable('/', "\n", 60, 4), "text", GuessConfidence::kMedium},
+           // Lines of one to six fields: no table; the key that turns digits
+           // into letters and the time stamps' 'T' into a line end gives
+           // lower-case letters without a blank.
+           {"ISO log, varying fields", made::DigitLog(100, 80), "ASCII", GuessConfidence::kMedium},
+           // No blanks, but brackets that pair up.
+           {"minified CSS", made::MinifiedCss(40), "ASCII", GuessConfidence::kMedium},
+           {"minified JavaScript", made::MinifiedJs(12), "ASCII", GuessConfidence::kMedium},
+           {"mail with a program attached", made::MailWithAttachment(made::ProgramBytes(2000)), "ASCII",
+            GuessConfidence::kMedium},
        }) {
     for (const unsigned char key : KeysWithTheirNeighbours()) {
       const auto ranking = Guess(Xored(row.bytes, key));
@@ -404,6 +529,22 @@ TEST(GuessKeyTest, ReadingsInTheBase64AlphabetWithoutItsLayoutAreNoBase64) {
         if (c.what.find("base") != std::string::npos) {
           EXPECT_EQ(c.confidence, GuessConfidence::kLow) << separator << ": " << Describe(ranking);
         }
+      }
+    }
+  }
+}
+
+// A carriage return alone ends no line of encoded text: under the key 0x07
+// off, a word list's line feeds read as carriage returns, and its words as
+// one long line of base64 letters.
+TEST(GuessKeyTest, WordsOnLinesOfTheirOwnAreNoBase64) {
+  // The first 64 bytes of a word list.
+  const std::string words = "inaccessible\nInformationen\nConsiderare\ncotidianos\nKubernetes\nWal";
+  for (const unsigned char key : KeysWithTheirNeighbours()) {
+    const auto ranking = Guess(Xored(words, key));
+    for (const KeyCandidate& c : ranking) {
+      if (c.what.find("base64") != std::string::npos) {
+        EXPECT_EQ(c.confidence, GuessConfidence::kLow) << decoding::KeyText(key) << ": " << Describe(ranking);
       }
     }
   }
