@@ -88,6 +88,14 @@ trap 'exit 143' TERM
 background wine-session-64 bash tests/win32/wine_session.sh start "$XORDECODE_WINE_SESSION"
 background wine-session-32 bash tests/win32/wine_session.sh start "$XORDECODE_WINE32_SESSION" i686
 
+# The presets build with Ninja: a build folder configured with Makefiles
+# before that loses its cache, and only that (build-windows* hold the Wine
+# sessions' folders).
+for dir in build build-sanitize build-windows build-windows-i686; do
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+done
 # The Windows builds with their unit tests, which run under Wine from the
 # Linux build's ctest.
 # build PRESET WERROR: configures and builds one of CMakePresets.json's builds.
