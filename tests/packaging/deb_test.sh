@@ -88,7 +88,13 @@ rm -rf "$work"; mkdir -p "$work"
 
 # lintian at its most talkative: no error, no warning, and among the
 # informational and pedantic tags none about hardening.
+# lintian leaves a cache of ELF facts in /tmp (mldbm-elf-*), whatever
+# TMPDIR says: the ones this run adds are removed.
+before=$(ls -d /tmp/mldbm-elf-* 2>/dev/null || true)
 lintian --pedantic -I --fail-on error,warning "$deb" > "$work/lintian.txt" 2>&1 || { cat "$work/lintian.txt"; fail "lintian"; }
+for cache in /tmp/mldbm-elf-*; do
+  if [ -e "$cache" ] && ! grep -qxF "$cache" <<<"$before"; then rm -f "$cache"; fi
+done
 sed -i '/running with root privileges/d' "$work/lintian.txt"
 if grep -E '^[EW]:|hardening' "$work/lintian.txt"; then fail "lintian has something to say"; fi
 # blhc reads the package's build log: every compile and link line carries
