@@ -607,7 +607,9 @@ constexpr double kTabWithoutLinesNats = 6.0;
 // Each key's reading as 8-bit or multi-byte text: the best model whose
 // encoding the decoded bytes obey. Keys whose reading breaks the text rule's
 // control limits (or that a binary model explains better) are no text.
-void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, const Readings& readings,
+// Returns whether some key read as text that the binary model explains
+// better under another key: a binary answer then has a rival.
+bool FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, const Readings& readings,
               std::array<KeyEvidence, 256>& evidence) {
   const std::size_t n = prefix.size();
   double bestBinaryScore = kNone;
@@ -624,6 +626,7 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     std::size_t brackets;                 // BracketPairs
   };
   std::vector<Candidate> candidates;
+  bool textRival = false;
   for (unsigned key = 0; key < 256; ++key) {
     const TextReading& reading = readings[key];
     if (reading.nul != 0 || !AtMostPerMille(reading.control, reading.total, kTextMaxControlPerMille)) continue;
@@ -693,7 +696,11 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     // ends under one key.
     const bool lined = n >= kMinBytesForDoubleByteSeparators && (lineFeeds + returns) * 100 >= n && (lineFeeds + returns) * 4 <= n &&
                        (lineFeeds + returns + counts[' ' ^ key]) * 50 >= n;
-    if (c.upper < kTextMinMeanLog * static_cast<double>(n) || (c.upper < bestBinaryScore && !lined)) continue;
+    if (c.upper < kTextMinMeanLog * static_cast<double>(n)) continue;
+    if (c.upper < bestBinaryScore && !lined) {
+      textRival = true;
+      continue;
+    }
     candidates.push_back(c);
   }
   // The encodings are checked from the likeliest key down; once four keys
@@ -743,6 +750,7 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     settled.push_back(e.textScore);
     std::sort(settled.begin(), settled.end(), std::greater<>());
   }
+  return textRival;
 }
 
 // UTF-16 without a byte-order mark. Text in any script has separators (a
@@ -808,6 +816,7 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
   const ByteCounts counts = CountBytes(prefix);
 
   std::array<KeyEvidence, 256> evidence{};
+  bool textRival = false;
   // Log-likelihood of the decoded prefix under the binary model, from the
   // counts: 256 x (distinct bytes) steps, whatever the prefix length.
   std::vector<unsigned> present;
@@ -837,7 +846,7 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
       }
     }
     FindMpegFrames(prefix, readings, evidence);
-    FindText(prefix, counts, readings, evidence);
+    textRival = FindText(prefix, counts, readings, evidence);
     FindUtf16(prefix, evidence);
   }
 
@@ -895,7 +904,10 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
   } else {
     out.margin = (best.binaryScore - next.binaryScore) / std::sqrt(std::max(nd, 1.0));
     out.meanLog = best.binaryScore / std::max(nd, 1.0);
-    if (n >= kMinBytesForStatistics && out.margin >= kBinaryMarginPerRootByte)
+    // Not where a key reads as clean text that the binary model likes less
+    // than another key's reading: 118 bytes of a licence indented with
+    // blanks read as a binary's zeros under the key that swaps the cases.
+    if (n >= kMinBytesForStatistics && out.margin >= kBinaryMarginPerRootByte && !textRival)
       out.ranking[0].confidence = GuessConfidence::kMedium;
   }
   return out;

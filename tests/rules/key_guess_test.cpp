@@ -637,6 +637,21 @@ TEST(GuessKeyTest, ShortUtf16TextIsNoConfidentBase64) {
   }
 }
 
+// A binary answer is no more than a guess where some key reads as clean text:
+// a licence's indent of blanks reads as a binary's zeros under the key that
+// swaps the cases of its capitals, which the binary model likes better.
+TEST(GuessKeyTest, ABinaryReadingOfTextIsNeverConfident) {
+  const std::string licence =
+      "                    GNU GENERAL PUBLIC LICENSE\n                       Version 2, June 1991\n\n"
+      " Copyright (C) 1989, 1991 ";
+  for (const unsigned char key : KeysWithTheirNeighbours()) {
+    const auto ranking = Guess(Xored(licence, key));
+    if (ranking[0].key != key) {
+      EXPECT_EQ(ranking[0].confidence, GuessConfidence::kLow) << decoding::KeyText(key) << ": " << Describe(ranking);
+    }
+  }
+}
+
 // A reading made only of an encoding's alphabet is no proof when it breaks
 // the encoding's layout or its symbols are few: a table of digits, tabs and
 // line ends reads as eleven letters under some key, and a pipe table's
