@@ -14,7 +14,8 @@ first key or any answer on a random file. On the deriving half:
   text, medium: from the shortest length at or above which at most 1 % of the
                 answers are wrong, and a lead of one and a half times the
                 largest lead of a wrong answer at or above that length;
-  statistics:   never high; medium from 64 bytes (below, a few bytes lead by
+  statistics:   never high, nor medium where some key read as clean text
+                (left out); medium from 64 bytes (below, a few bytes lead by
                 chance) and a lead of twice the largest lead of a wrong answer
                 at or above it.
 Signature answers keep their rule (one key: high; several: medium). Text
@@ -37,6 +38,7 @@ def load(path):
                 continue
             tier, margin, mean_log, n = c["evidence"][:4]
             c["tier"], c["margin"], c["n"] = int(tier), float(margin), int(n)
+            c["rival"] = len(c["evidence"]) > 4 and c["evidence"][4] == "1"
             c["right"] = c["kind"] != "random" and c["keys"][0] == c["key"]
             cases.append(c)
     return cases
@@ -80,7 +82,8 @@ def derive_text(cases):
 
 
 def derive_statistics(cases):
-    sel = [c for c in cases if c["tier"] == 2]
+    # Answers where some key read as clean text are low under any threshold.
+    sel = [c for c in cases if c["tier"] == 2 and not c["rival"]]
     print(f"Byte-statistics answers: {sum(c['kind'] != 'random' for c in sel)} files, {sum(c['kind'] == 'random' for c in sel)} random")
     n_medium = 64
     medium = 2 * largest_wrong_lead([c for c in sel if c["n"] >= n_medium])

@@ -882,6 +882,7 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
   const auto nd = static_cast<double>(n);
   out.tier = best.tier();
   out.bytes = n;
+  out.textRival = textRival;
   if (best.tier() == kSignatureTier) {
     // One key explained by a signature is the answer; several are a choice.
     const bool several = next.tier() == kSignatureTier;
