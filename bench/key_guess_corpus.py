@@ -707,7 +707,9 @@ def round_five_kinds(rng):
     symbols; UTF-32 in both byte orders with and without a byte-order mark;
     minified JavaScript made by a generator; SCSS/LESS; word lists in more
     encodings with CRLF line ends; tables of words and numbers parted by
-    semicolons or pipes; SQL dumps; base64 of texts on one line."""
+    semicolons or pipes; SQL dumps; base64 of texts on one line; GB18030 text
+    in scripts other than Chinese (Thai, Arabic, Hebrew, Korean, ...), nearly
+    all of it four-byte sequences."""
     sizes = lambda: int(rng.choice([100, 200, 400, 800, 1500, 3000]) * rng.uniform(0.8, 1.25))
     for codec, kind in (("utf-8", "Thai, UTF-8"), ("tis-620", "Thai, TIS-620"), ("cp874", "Thai, cp874")):
         for i in range(PER_KIND):
@@ -781,6 +783,12 @@ def round_five_kinds(rng):
         p = rng.choice(texts)
         raw = open(p, "rb").read(rng.randint(30, 3000))
         yield "base64 of text, one line", base64.b64encode(raw) + (b"\n" if i % 2 else b""), p
+    # GB18030 writes every script GBK lacks in four-byte sequences.
+    for i in range(PER_KIND * 2):
+        lang = ["th", "ar", "he", "ko", "vi", "el", "ru", "hi"][i % 8]
+        _, text = text_sample(rng, [lang], sizes())
+        if text:
+            yield "GB18030, other scripts", text.encode("gb18030"), lang
 
 
 def audio_kinds(rng, scratch):

@@ -505,6 +505,14 @@ constexpr std::size_t DigitsModel() {
   return kModels;
 }
 constexpr std::size_t kDigitsModel = DigitsModel();
+// The model of GBK, whose reading may hold GB18030's four-byte sequences.
+constexpr std::size_t GbkModel() {
+  for (std::size_t m = 0; m < kTextModels.size(); ++m)
+    if (kTextModels[m].encoding == TextEncoding::kGbk) return m;
+  return kModels;
+}
+constexpr std::size_t kGbkModel = GbkModel();
+static_assert(kGbkModel < kTextModels.size());
 static_assert(kDigitsModel < kTextModels.size());
 
 // The models transposed, byte by byte, so that one pass over the bytes
@@ -599,6 +607,35 @@ std::size_t ReturnsBeforeLineFeeds(std::span<const std::uint8_t> prefix, std::si
   return paired;
 }
 
+// GB18030 writes what GBK lacks (Thai, Arabic, Hebrew, Hangul, bullets,
+// emoji) in four bytes: a lead byte 81-FE, a digit, a lead byte, a digit.
+// The GBK model, learnt from Chinese, charges such a text more than an 8-bit
+// model charges a wrong key's reading of it; yet under a wrong key the
+// pattern turns up about once in 2,700 positions. Each sequence is credited
+// this many nats, about what the models charge for its four bytes over
+// a likely character's.
+constexpr double kFourByteSequenceNats = 12.0;
+
+std::size_t FourByteSequences(std::span<const std::uint8_t> prefix, std::uint8_t key) {
+  const auto lead = [](std::uint8_t b) { return b >= 0x81 && b <= 0xFE; };
+  const auto digit = [](std::uint8_t b) { return b >= 0x30 && b <= 0x39; };
+  std::size_t sequences = 0;
+  for (std::size_t i = 0; i + 3 < prefix.size();) {
+    const auto b = static_cast<std::uint8_t>(prefix[i] ^ key);
+    if (!lead(b)) {
+      ++i;
+      continue;
+    }
+    if (digit(prefix[i + 1] ^ key) && lead(prefix[i + 2] ^ key) && digit(prefix[i + 3] ^ key)) {
+      ++sequences;
+      i += 4;
+    } else {
+      i += 2;  // a two-byte character
+    }
+  }
+  return sequences;
+}
+
 // Tabs in a reading without a single line end are charged this much each:
 // tabs indent lines or part a table's cells, and under the key 0x03 off the
 // line feeds of a text without tabs read as tabs.
@@ -682,6 +719,7 @@ bool FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
         continue;
       }
       c.scores[m] = sums[m] + structure;
+      if (m == kGbkModel && c.high) c.scores[m] += kFourByteSequenceNats * static_cast<double>(FourByteSequences(prefix, c.key));
       c.upper = std::max(c.upper, c.scores[m]);
     }
     if (c.upper == kNone) continue;
