@@ -28,13 +28,13 @@ using detail::kTextModels;
 // A text candidate must read like text: mean log-likelihood per byte under its
 // best text model (the corpus's right readings: -2.5 to -5.5).
 constexpr double kTextMinMeanLog = -6.0;
-// A text answer is high from 128 bytes when it leads the next key by 154.6
-// nats, twice the largest lead of a wrong answer (106 bytes of a source map,
-// whose first line of names read as text under a wrong key too); no answer of
-// 128 bytes or more was wrong. Medium from 64 bytes (at most 1 % wrong from
-// there) and 115.95 nats, one and a half times that lead.
-constexpr double kTextHighMargin = 154.6;
-constexpr double kTextMediumMargin = 115.95;
+// A text answer is high from 128 bytes when it leads the next key by 244.5
+// nats, twice the largest lead of a wrong answer (620 bytes of Arabic in
+// GB18030, read as 8-bit text under a wrong key); from 128 bytes 3 answers of
+// 3,879 were wrong, fewer than one in 1,000. Medium from 64 bytes (at most
+// 1 % wrong from there) and 183.3 nats, one and a half times that lead.
+constexpr double kTextHighMargin = 244.5;
+constexpr double kTextMediumMargin = 183.3;
 constexpr std::size_t kMinBytesForHigh = 128;
 constexpr std::size_t kMinBytesForMedium = 64;
 // The blanks rule of the text models applies from this many bytes on; the
