@@ -9,12 +9,13 @@ reports its best key's lead over the next (text: nats; statistics: nats per
 square root of a byte) and the prefix's length. "Wrong" below means a wrong
 first key or any answer on a random file. On the deriving half:
   text, high:   from the shortest length (16, 32, 64, 128 or 256 bytes) with
-                no wrong answer at or above it, and a lead of twice the largest
-                lead of any wrong answer at any length;
+                at most one wrong answer in 1,000 at or above it, and a lead of
+                twice the largest lead of any wrong answer at any length;
   text, medium: from the shortest length at or above which at most 1 % of the
                 answers are wrong, and a lead of one and a half times the
                 largest lead of a wrong answer at or above that length;
-  statistics:   never high; medium from 64 bytes (below, a few bytes lead by
+  statistics:   never high, nor medium where some key read as clean text
+                (left out); medium from 64 bytes (below, a few bytes lead by
                 chance) and a lead of twice the largest lead of a wrong answer
                 at or above it.
 Signature answers keep their rule (one key: high; several: medium). Text
@@ -37,6 +38,7 @@ def load(path):
                 continue
             tier, margin, mean_log, n = c["evidence"][:4]
             c["tier"], c["margin"], c["n"] = int(tier), float(margin), int(n)
+            c["rival"] = len(c["evidence"]) > 4 and c["evidence"][4] == "1"
             c["right"] = c["kind"] != "random" and c["keys"][0] == c["key"]
             cases.append(c)
     return cases
@@ -66,7 +68,10 @@ def derive_text(cases):
     # several keys, scored alike) are low under any threshold.
     sel = [c for c in cases if c["tier"] == 1 and c["margin"] > 0]
     print(f"Text answers: {sum(c['kind'] != 'random' for c in sel)} files, {sum(c['kind'] == 'random' for c in sel)} random")
-    n_high = next(L for L in LENGTHS if not any(wrong(c) for c in sel if c["n"] >= L))
+    # The goal for high is 99.9 % right: where answers are wrong at every
+    # length, at most one in 1,000 at and above it (the lead rule does the rest).
+    n_high = next((L for L in LENGTHS if sum(wrong(c) for c in sel if c["n"] >= L) * 1000 <= len([c for c in sel if c["n"] >= L])),
+                  LENGTHS[-1])
     high = 2 * largest_wrong_lead(sel)
     n_medium = next(L for L in LENGTHS if sum(wrong(c) for c in sel if c["n"] >= L) * 100 <= len([c for c in sel if c["n"] >= L]))
     medium = 1.5 * largest_wrong_lead([c for c in sel if c["n"] >= n_medium])
@@ -80,7 +85,8 @@ def derive_text(cases):
 
 
 def derive_statistics(cases):
-    sel = [c for c in cases if c["tier"] == 2]
+    # Answers where some key read as clean text are low under any threshold.
+    sel = [c for c in cases if c["tier"] == 2 and not c["rival"]]
     print(f"Byte-statistics answers: {sum(c['kind'] != 'random' for c in sel)} files, {sum(c['kind'] == 'random' for c in sel)} random")
     n_medium = 64
     medium = 2 * largest_wrong_lead([c for c in sel if c["n"] >= n_medium])

@@ -2,7 +2,8 @@
 // The key guess on many files in one process, for bench/key_guess_corpus.py and
 // bench/key_guess_accuracy.py: reads paths from stdin, one a line, and prints for each
 // "path<TAB>key1,key2,key3<TAB>confidence<TAB>what<TAB>microseconds<TAB>guess
-// microseconds<TAB>tier<TAB>margin<TAB>mean log<TAB>bytes", the first time
+// microseconds<TAB>tier<TAB>margin<TAB>mean log<TAB>bytes<TAB>text rival (1: a
+// key read as text that the binary model liked less)", the first time
 // covering the read of the prefix and the guess, the second the guess alone.
 // Usage: key_guess_batch [PREFIX_BYTES] < paths
 #include <chrono>
@@ -30,11 +31,12 @@ int main(int argc, char** argv) {
     const auto micros = std::chrono::duration<double, std::micro>(end - start).count();
     const auto guessMicros = std::chrono::duration<double, std::micro>(end - guessStart).count();
     const auto explained = decoding::detail::ExplainGuess(*prefix);
-    std::printf("%s\t%s,%s,%s\t%s\t%s\t%.1f\t%.1f\t%d\t%.3f\t%.3f\t%zu\n", path.c_str(),
+    std::printf("%s\t%s,%s,%s\t%s\t%s\t%.1f\t%.1f\t%d\t%.3f\t%.3f\t%zu\t%d\n", path.c_str(),
                 decoding::KeyText(ranking[0].key).c_str(), decoding::KeyText(ranking[1].key).c_str(),
                 decoding::KeyText(ranking[2].key).c_str(),
                 std::string(decoding::ConfidenceName(ranking[0].confidence)).c_str(), ranking[0].what.c_str(), micros,
-                guessMicros, explained.tier, explained.margin, explained.meanLog, explained.bytes);
+                guessMicros, explained.tier, explained.margin, explained.meanLog, explained.bytes,
+                explained.textRival ? 1 : 0);
   }
   return 0;
 }

@@ -628,6 +628,169 @@ def user_kinds(rng):
         yield "minified JavaScript", text.encode()[:65536], p
 
 
+def _sql_dump(rng, words, paths):
+    """A dump as mysqldump or pg_dump writes it: a header comment, CREATE TABLE, INSERT rows."""
+    table = rng.choice(["users", "files", "orders", "log_entries", "products", "wp_posts"])
+    cols = [("id", "int(11) NOT NULL AUTO_INCREMENT"), ("name", "varchar(255) NOT NULL"), ("size", "bigint DEFAULT NULL"),
+            ("created", "datetime NOT NULL"), ("score", "decimal(10,2) DEFAULT '0.00'"), ("path", "text")]
+    cols = cols[:rng.randint(3, 6)]
+    out = [f"-- MySQL dump 10.13  Distrib 8.0.{rng.randint(10, 40)}, for Linux (x86_64)", "--",
+           f"-- Table structure for table `{table}`", "--", "", f"DROP TABLE IF EXISTS `{table}`;",
+           f"CREATE TABLE `{table}` ("] + [f"  `{c}` {t}," for c, t in cols] + [
+           "  PRIMARY KEY (`id`)", ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;", "",
+           f"LOCK TABLES `{table}` WRITE;"]
+    if rng.random() < 0.3:
+        out = [l.replace("`", '"') for l in out if "ENGINE" not in l and "LOCK" not in l] + [");"]
+    base = int(time.time()) - rng.randrange(10**8)
+    rows = []
+    for k in range(rng.randint(5, 200)):
+        st_path = rng.choice(paths)
+        vals = [str(k + 1), "'" + rng.choice(words).replace("'", "''") + "'", str(rng.randint(0, 10**7)),
+                "'" + time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(base + k * rng.randint(1, 999))) + "'",
+                f"{rng.uniform(0, 1000):.2f}", "'" + st_path + "'"]
+        rows.append("(" + ",".join(vals[:len(cols)]) + ")")
+    if rng.random() < 0.5:
+        out.append(f"INSERT INTO `{table}` VALUES " + ",".join(rows) + ";")
+    else:
+        out += [f"INSERT INTO {table} VALUES {r};" for r in rows]
+    out.append("UNLOCK TABLES;")
+    return "\n".join(out) + "\n"
+
+
+def _js_generated(rng, names):
+    """Minified JavaScript as a bundler writes it: short names, no blanks, one line."""
+    parts = []
+    for _ in range(rng.randint(5, 120)):
+        a, b, c = (rng.choice("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_$") + rng.choice(["", "", str(rng.randint(0, 9)), "e"])
+                   for _ in range(3))
+        name = rng.choice(names)
+        parts.append(rng.choice([
+            f"function {a}({b},{c}){{return {b}.{name}({c})||null}}",
+            f"var {a}={b}.{name}||{{}};",
+            f"{a}.prototype.{name}=function({b}){{this.{c}={b};return this}};",
+            f"if(!{a}){{throw new Error(\"{name}\")}}",
+            f"for(var {b}=0;{b}<{a}.length;{b}++){c}.push({a}[{b}]);",
+            f"const {a}=({b},{c})=>{b}!=={c}?{b}:{c}+{rng.randint(0, 999)};",
+            f"{a}.exports={{{name}:{b},{rng.choice(names)}:{c}}};",
+            f"return\"{name}\"===typeof {a}?{a}:[{b},{c}].map(function({a}){{return {a}*{rng.randint(2, 64)}}})",
+        ]))
+    return "!function(){\"use strict\";" + "".join(parts) + "}();"
+
+
+def _scss(rng):
+    """SCSS or LESS with variables, nesting, mixins and comments."""
+    less = rng.random() < 0.5
+    var = "@" if less else "$"
+    out = [f"// {rng.choice(['Variables', 'Theme', 'Buttons', 'Layout'])}"]
+    names = ["primary", "secondary", "gutter", "radius", "font-stack", "shadow", "breakpoint-md"]
+    for n in rng.sample(names, rng.randint(2, 6)):
+        out.append(f"{var}{n}: {rng.choice(['#' + format(rng.randrange(16**6), '06x'), str(rng.randint(1, 48)) + 'px', 'Helvetica, Arial, sans-serif', '0 1px 3px rgba(0,0,0,.2)'])};")
+    out.append("")
+    for _ in range(rng.randint(3, 25)):
+        sel = rng.choice([".btn", ".nav", ".card", "#header", ".list-item", "a", "ul li", ".modal-dialog", ".form-group"])
+        body = []
+        for _ in range(rng.randint(1, 5)):
+            body.append(f"  {rng.choice(['color', 'padding', 'margin', 'border-radius', 'font-family', 'box-shadow'])}: "
+                        f"{rng.choice([var + rng.choice(names), str(rng.randint(0, 30)) + 'px', 'darken(' + var + 'primary, 10%)', 'inherit'])};")
+        if rng.random() < 0.6:
+            body += [f"  &:{rng.choice(['hover', 'focus', 'active'])} {{", f"    color: {var}{rng.choice(names)};", "  }"]
+        if rng.random() < 0.3:
+            body.append(f"  .{rng.choice(['icon', 'label', 'title'])} {{ display: {rng.choice(['none', 'block', 'flex'])}; }}")
+        if not less and rng.random() < 0.3:
+            body.insert(0, f"  @include {rng.choice(['clearfix', 'transition(all .2s)', 'media(md)'])};")
+        out += [f"{sel} {{"] + body + ["}", ""]
+    return "\n".join(out)
+
+
+def round_five_kinds(rng):
+    """Thai in TIS-620, cp874 and UTF-8; GB18030 with emoji, rare ideographs and
+    symbols; UTF-32 in both byte orders with and without a byte-order mark;
+    minified JavaScript made by a generator; SCSS/LESS; word lists in more
+    encodings with CRLF line ends; tables of words and numbers parted by
+    semicolons or pipes; SQL dumps; base64 of texts on one line; GB18030 text
+    in scripts other than Chinese (Thai, Arabic, Hebrew, Korean, ...), nearly
+    all of it four-byte sequences."""
+    sizes = lambda: int(rng.choice([100, 200, 400, 800, 1500, 3000]) * rng.uniform(0.8, 1.25))
+    for codec, kind in (("utf-8", "Thai, UTF-8"), ("tis-620", "Thai, TIS-620"), ("cp874", "Thai, cp874")):
+        for i in range(PER_KIND):
+            _, text = text_sample(rng, ["th"], sizes())
+            if text:
+                if codec == "cp874" and i % 2:
+                    text = text.replace('"', "\u201c", 1).replace('"', "\u201d", 1)
+                yield kind, text.encode(codec, errors="ignore"), "th"
+    rare = [chr(c) for c in list(range(0x3400, 0x3500, 7)) + list(range(0x20000, 0x20100, 5))]
+    emoji = ["\U0001F600", "\U0001F44D", "\U0001F389", "\u2705", "\u2b50", "\U0001F4A1", "\u2764"]
+    symbols = ["\u2022", "\u25cf", "\u2192", "\u2605", "\u00a9", "\u2122", "\u20ac", "\u00b0", "\u2713"]
+    made = 0
+    for _ in range(PER_KIND * 4):
+        if made >= PER_KIND * 2:
+            break
+        _, text = text_sample(rng, ["zh_CN", "zh_TW"], sizes())
+        if not text:
+            continue
+        chars = list(text)
+        pool = [rare, emoji, symbols][made % 3]
+        for _ in range(max(1, len(chars) // rng.randint(8, 40))):
+            chars.insert(rng.randrange(len(chars) + 1), rng.choice(pool))
+        data = "".join(chars).encode("gb18030")
+        made += 1
+        yield "GB18030, emoji, rare ideographs, symbols", data, ["rare", "emoji", "symbols"][made % 3]
+    for endian in ("le", "be"):
+        for bom in (False, True):
+            for i in range(PER_KIND // 2):
+                _, text = text_sample(rng, rng.choice([["ru"], ["de", "fr"], ["zh_CN"], ["ja"], ["el"], ["th"]]), sizes() // 3)
+                if text:
+                    yield (f"UTF-32{endian.upper()} {'with' if bom else 'without'} BOM",
+                           (("\ufeff" if bom else "") + text).encode("utf-32-" + endian), "")
+    names = [w for w in _words(rng, ["de", "fr", "es", "it"], 2000) if w.isascii()]
+    for i in range(PER_KIND):
+        yield "minified JavaScript (generated)", _js_generated(rng, names).encode(), "generated"
+    for i in range(PER_KIND):
+        yield "SCSS/LESS", _scss(rng).encode(), "generated"
+    encodings = [("utf-8", ["ru", "uk"]), ("koi8-r", ["ru"]), ("cp1250", ["pl", "cs"]), ("iso-8859-7", ["el"]),
+                 ("gbk", ["zh_CN"]), ("shift_jis", ["ja"]), ("euc-kr", ["ko"]), ("tis-620", ["th"]), ("utf-8", ["zh_CN", "ja"]),
+                 ("cp1252", ["de", "fr", "es"]), ("utf-8", ["tr", "vi", "pl"]), ("ascii", ["en@quot", "de", "fr"])]
+    for i in range(PER_KIND * 2):
+        codec, langs = encodings[i % len(encodings)]
+        ws = _words(rng, langs, 4000)
+        ws = [w for w in ws if w.encode(codec, errors="ignore").decode(codec) == w]
+        ws = ws[:rng.randint(20, 800)]
+        if i % 3:
+            ws.sort(key=str.lower)
+        end = "\r\n" if i % 2 else "\n"
+        data = end.join(ws).encode(codec, errors="ignore") + end.encode()
+        if len(ws) >= 5:
+            yield "word list, more encodings, CRLF", data, f"{codec} {langs[0]} {end!r}"
+    paths = usr_paths(rng, 2000)
+    words = _words(rng, ["de", "fr", "es", "ru", "pl"], 3000)
+    ascii_words = [w for w in words if w.isascii()]
+    for i in range(PER_KIND * 2):
+        sep = ";" if i % 2 else "|"
+        pool = words if i % 4 < 2 else ascii_words
+        lines = [sep.join(["name", "city", "count", "date", "amount"][:3 + i % 3])] if i % 3 else []
+        base = int(time.time()) - rng.randrange(10**8)
+        for k in range(rng.randint(4, 150)):
+            cells = [rng.choice(pool).title() + " " + rng.choice(pool), rng.choice(pool), str(rng.randint(0, 99999)),
+                     time.strftime("%d.%m.%Y" if sep == ";" else "%Y-%m-%d", time.gmtime(base + k * 86400)),
+                     f"{rng.uniform(0, 9999):.2f}".replace(".", "," if sep == ";" else ".")]
+            lines.append(sep.join(cells[:3 + i % 3]))
+        end = "\r\n" if i % 5 == 0 else "\n"
+        yield "table of words, semicolons or pipes", (end.join(lines) + end).encode(), f"{sep!r}"
+    for i in range(PER_KIND):
+        yield "SQL dump", _sql_dump(rng, words if i % 2 else ascii_words, paths).encode("utf-8"), "generated"
+    texts = [p for p in _find(("copyright", ".txt", ".html", ".json", ".py", ".xml"), 256)]
+    for i in range(PER_KIND):
+        p = rng.choice(texts)
+        raw = open(p, "rb").read(rng.randint(30, 3000))
+        yield "base64 of text, one line", base64.b64encode(raw) + (b"\n" if i % 2 else b""), p
+    # GB18030 writes every script GBK lacks in four-byte sequences.
+    for i in range(PER_KIND * 2):
+        lang = ["th", "ar", "he", "ko", "vi", "el", "ru", "hi"][i % 8]
+        _, text = text_sample(rng, [lang], sizes())
+        if text:
+            yield "GB18030, other scripts", text.encode("gb18030"), lang
+
+
 def audio_kinds(rng, scratch):
     """MP3 with and without ID3 (lame), Ogg/FLAC/WAV (sox), from synthesised sound."""
     if not (shutil.which("sox") and shutil.which("lame")):
@@ -694,7 +857,7 @@ def samples(rng, scratch):
     """(kind, bytes, origin, half) for the whole corpus before prefixes and keys."""
     sources = [text_kinds(rng), table_kinds(rng), audio_kinds(rng, scratch), office_kinds(rng), compressed_cut(rng),
                older.system_files(rng), older.made_files(rng, scratch),
-               structured_kinds(rng), mixed_kinds(rng), short_kinds(rng), raw_deflate_kinds(rng), user_kinds(rng)]
+               structured_kinds(rng), mixed_kinds(rng), short_kinds(rng), raw_deflate_kinds(rng), user_kinds(rng), round_five_kinds(rng)]
     index = {}
     out = []
     for source in sources:

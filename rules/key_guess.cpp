@@ -28,13 +28,13 @@ using detail::kTextModels;
 // A text candidate must read like text: mean log-likelihood per byte under its
 // best text model (the corpus's right readings: -2.5 to -5.5).
 constexpr double kTextMinMeanLog = -6.0;
-// A text answer is high from 128 bytes when it leads the next key by 154.6
-// nats, twice the largest lead of a wrong answer (106 bytes of a source map,
-// whose first line of names read as text under a wrong key too); no answer of
-// 128 bytes or more was wrong. Medium from 64 bytes (at most 1 % wrong from
-// there) and 115.95 nats, one and a half times that lead.
-constexpr double kTextHighMargin = 154.6;
-constexpr double kTextMediumMargin = 115.95;
+// A text answer is high from 128 bytes when it leads the next key by 244.5
+// nats, twice the largest lead of a wrong answer (620 bytes of Arabic in
+// GB18030, read as 8-bit text under a wrong key); from 128 bytes 3 answers of
+// 3,879 were wrong, fewer than one in 1,000. Medium from 64 bytes (at most
+// 1 % wrong from there) and 183.3 nats, one and a half times that lead.
+constexpr double kTextHighMargin = 244.5;
+constexpr double kTextMediumMargin = 183.3;
 constexpr std::size_t kMinBytesForHigh = 128;
 constexpr std::size_t kMinBytesForMedium = 64;
 // The blanks rule of the text models applies from this many bytes on; the
@@ -57,8 +57,10 @@ constexpr std::uint64_t kMpegMinControlPerMille = 20;
 // A reading made only of base64's, base32's or hex digits' alphabet (with
 // line ends) under one key alone is that key's, from this many bytes: a
 // wrong key maps a text's 20 or more distinct bytes into a quarter of the
-// byte values with a chance far below 2^-32.
-constexpr std::size_t kMinBytesForAlphabet = 32;
+// byte values with a chance far below 2^-32. Shorter, UTF-16 text (its
+// distinct bytes few and side by side, which XOR keeps together) fits base64
+// under one key: 41 bytes of Cyrillic read "w0wEwFsSwCw2...".
+constexpr std::size_t kMinBytesForAlphabet = 64;
 // Readings that fit an alphabet under several keys are text readings scored
 // this many nats per byte, a middling text's.
 constexpr double kAlphabetScorePerByte = -4.5;
@@ -86,6 +88,8 @@ const FileSignature kHexDigits{0, "0", "hex digits (text)", nullptr};
 const FileSignature kBase32{0, "A", "base32 text", nullptr};
 const FileSignature kBase64{0, "A", "base64 text", nullptr};
 const FileSignature kJson{0, "{", "JSON text", nullptr};
+const FileSignature kUtf32Le{0, "\xFF\xFE", "UTF-32LE text", nullptr};
+const FileSignature kUtf32Be{0, "\xFE\xFF", "UTF-32BE text", nullptr};
 
 struct KeyEvidence {
   const FileSignature* signature = nullptr;
@@ -257,7 +261,12 @@ void FindEncodingAlphabets(std::span<const std::uint8_t> prefix, const std::vect
     std::size_t symbols = 0;
     for (const unsigned v : present) symbols += (v ^ key) != '\n' && (v ^ key) != '\r' && (v ^ key) != '=';
     const auto members = static_cast<std::size_t>(std::count(alphabet->member.begin(), alphabet->member.end(), true));
-    if (symbols * 4 >= std::min(members * 2, n) && !evidence[key].signature) {
+    // The distinct symbols that a wrong key lands in the alphabet by a chance
+    // below 2^-32: 16 for base64, 11 for base32, 8 for hex digits (UTF-16
+    // text has few distinct bytes, which fit base64 under some key).
+    const double bitsPerSymbol = std::log2(256.0 / static_cast<double>(members));
+    const auto distinct = static_cast<std::size_t>(std::ceil(32.0 / bitsPerSymbol));
+    if (symbols * 4 >= std::min(members * 2, n) && symbols >= distinct && !evidence[key].signature) {
       evidence[key].signature = alphabet->signature;
       return;
     }
@@ -271,6 +280,39 @@ void FindEncodingAlphabets(std::span<const std::uint8_t> prefix, const std::vect
     e.text = true;
     e.textKind = alphabet->signature->what;
     e.textScore = kAlphabetScorePerByte * static_cast<double>(n) + 1e-6 * static_cast<double>(zeros);
+  }
+}
+
+// UTF-32 text, with or without a byte-order mark: every unit's high byte
+// is zero, which names the key, and its next byte at most 0x10; under that
+// key the units read as UTF-16 text would (no controls, a few blocks,
+// separators). Under any other key the zeros are a byte that repeats every
+// four bytes, which the text readings take for a letter.
+constexpr std::size_t kMinUtf32Units = 8;
+
+void FindUtf32(std::span<const std::uint8_t> prefix, std::array<KeyEvidence, 256>& evidence) {
+  const std::size_t units = prefix.size() / 4;
+  if (units < kMinUtf32Units) return;
+  for (const bool littleEndian : {true, false}) {
+    const std::size_t top = littleEndian ? 3 : 0;
+    const std::size_t next = littleEndian ? 2 : 1;
+    const std::uint8_t key = prefix[top];
+    bool fits = true;
+    std::vector<std::uint8_t> utf16;
+    utf16.reserve(units * 2);
+    for (std::size_t i = 0; i < units && fits; ++i) {
+      const std::uint8_t* u = &prefix[4 * i];
+      fits = u[top] == key && (u[next] ^ key) <= 0x10;
+      // Characters past the basic plane (emoji) stand in as a letter of it.
+      const bool basic = (u[next] ^ key) == 0;
+      const auto low = static_cast<std::uint8_t>(littleEndian ? u[0] ^ key : u[3] ^ key);
+      const auto high = static_cast<std::uint8_t>(basic ? (littleEndian ? u[1] ^ key : u[2] ^ key) : 0x4E);
+      utf16.push_back(low);
+      utf16.push_back(high);
+    }
+    // A byte-order mark first is a character like the others.
+    if (!fits || !LooksLikeUtf16(utf16, 0, true) || evidence[key].signature) continue;
+    evidence[key].signature = littleEndian ? &kUtf32Le : &kUtf32Be;
   }
 }
 
@@ -463,6 +505,14 @@ constexpr std::size_t DigitsModel() {
   return kModels;
 }
 constexpr std::size_t kDigitsModel = DigitsModel();
+// The model of GBK, whose reading may hold GB18030's four-byte sequences.
+constexpr std::size_t GbkModel() {
+  for (std::size_t m = 0; m < kTextModels.size(); ++m)
+    if (kTextModels[m].encoding == TextEncoding::kGbk) return m;
+  return kModels;
+}
+constexpr std::size_t kGbkModel = GbkModel();
+static_assert(kGbkModel < kTextModels.size());
 static_assert(kDigitsModel < kTextModels.size());
 
 // The models transposed, byte by byte, so that one pass over the bytes
@@ -545,6 +595,47 @@ double LongRunNats(std::span<const std::uint8_t> prefix, std::uint8_t key) {
   return kLongRunLetterNats * static_cast<double>(charged);
 }
 
+// The carriage returns of prefix ^ key that a line feed follows, or the
+// prefix's end; returns is their count in the reading.
+std::size_t ReturnsBeforeLineFeeds(std::span<const std::uint8_t> prefix, std::size_t returns, std::uint8_t key) {
+  if (returns == 0) return 0;
+  const auto cr = static_cast<std::uint8_t>('\r' ^ key);
+  const auto lf = static_cast<std::uint8_t>('\n' ^ key);
+  std::size_t paired = 0;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (prefix[i] == cr && (i + 1 == prefix.size() || prefix[i + 1] == lf)) ++paired;
+  return paired;
+}
+
+// GB18030 writes what GBK lacks (Thai, Arabic, Hebrew, Hangul, bullets,
+// emoji) in four bytes: a lead byte 81-FE, a digit, a lead byte, a digit.
+// The GBK model, learnt from Chinese, charges such a text more than an 8-bit
+// model charges a wrong key's reading of it; yet under a wrong key the
+// pattern turns up about once in 2,700 positions. Each sequence is credited
+// this many nats, about what the models charge for its four bytes over
+// a likely character's.
+constexpr double kFourByteSequenceNats = 12.0;
+
+std::size_t FourByteSequences(std::span<const std::uint8_t> prefix, std::uint8_t key) {
+  const auto lead = [](std::uint8_t b) { return b >= 0x81 && b <= 0xFE; };
+  const auto digit = [](std::uint8_t b) { return b >= 0x30 && b <= 0x39; };
+  std::size_t sequences = 0;
+  for (std::size_t i = 0; i + 3 < prefix.size();) {
+    const auto b = static_cast<std::uint8_t>(prefix[i] ^ key);
+    if (!lead(b)) {
+      ++i;
+      continue;
+    }
+    if (digit(prefix[i + 1] ^ key) && lead(prefix[i + 2] ^ key) && digit(prefix[i + 3] ^ key)) {
+      ++sequences;
+      i += 4;
+    } else {
+      i += 2;  // a two-byte character
+    }
+  }
+  return sequences;
+}
+
 // Tabs in a reading without a single line end are charged this much each:
 // tabs indent lines or part a table's cells, and under the key 0x03 off the
 // line feeds of a text without tabs read as tabs.
@@ -553,7 +644,9 @@ constexpr double kTabWithoutLinesNats = 6.0;
 // Each key's reading as 8-bit or multi-byte text: the best model whose
 // encoding the decoded bytes obey. Keys whose reading breaks the text rule's
 // control limits (or that a binary model explains better) are no text.
-void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, const Readings& readings,
+// Returns whether some key read as text that the binary model explains
+// better under another key: a binary answer then has a rival.
+bool FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, const Readings& readings,
               std::array<KeyEvidence, 256>& evidence) {
   const std::size_t n = prefix.size();
   double bestBinaryScore = kNone;
@@ -570,6 +663,7 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     std::size_t brackets;                 // BracketPairs
   };
   std::vector<Candidate> candidates;
+  bool textRival = false;
   for (unsigned key = 0; key < 256; ++key) {
     const TextReading& reading = readings[key];
     if (reading.nul != 0 || !AtMostPerMille(reading.control, reading.total, kTextMaxControlPerMille)) continue;
@@ -580,15 +674,18 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
       const ModelRow& row = kModelsByByte[v ^ key];
       for (std::size_t m = 0; m < kModelLanes; ++m) sums[m] += count * row[m];
     }
-    // The models learnt line feeds. A carriage return before a line feed is
-    // part of the same line end, and one without line feeds is the line end.
+    // The models learnt line feeds. A carriage return right before a line
+    // feed (or at the prefix's end, which may cut the pair) is part of the
+    // same line end, and one without line feeds is the line end. Under the
+    // key 0x07 off, CR LF reads LF CR: its returns start the next line.
     const std::size_t lineFeeds = counts['\n' ^ key];
     const std::size_t returns = counts['\r' ^ key];
-    if (returns != 0 && (lineFeeds == 0 || returns <= lineFeeds)) {
+    const std::size_t lineEndReturns = lineFeeds == 0 ? returns : ReturnsBeforeLineFeeds(prefix, returns, c.key);
+    if (lineEndReturns != 0) {
       const ModelRow& cr = kModelsByByte['\r'];
       const ModelRow& lf = kModelsByByte['\n'];
       for (std::size_t m = 0; m < kModelLanes; ++m)
-        sums[m] += static_cast<float>(returns) * ((lineFeeds == 0 ? lf[m] : 0.0f) - cr[m]);
+        sums[m] += static_cast<float>(lineEndReturns) * ((lineFeeds == 0 ? lf[m] : 0.0f) - cr[m]);
     }
     const std::size_t separators = counts[' ' ^ key] + lineFeeds + counts['\t' ^ key] + returns;
     c.brackets = BracketPairs(prefix, counts, c.key);
@@ -601,8 +698,9 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
       // them; a unigram model alone does not miss what is absent (digits and
       // commas under a wrong key read as Cyrillic letters without a blank).
       const unsigned minSeparators = m < kTextModels.size() ? kTextModels[m].minSeparatorsPerMille : kAsciiMinSeparatorsPerMille;
-      // A table's cells may be parted by commas and semicolons instead.
-      const std::size_t parted = m == kDigitsModel ? separators + counts[',' ^ key] + counts[';' ^ key] : separators;
+      // A table's cells may be parted by commas and semicolons instead, and
+      // the values of a dump's rows by commas ((1,'word',2),(2,...)).
+      const std::size_t parted = separators + counts[',' ^ key] + (m == kDigitsModel ? counts[';' ^ key] : 0);
       // Without high bytes (digits and commas read as lower-case letters under
       // a wrong key) a quarter of that share.
       const std::uint64_t required = std::uint64_t{minSeparators} * n / (c.high ? 1 : 4);
@@ -621,6 +719,7 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
         continue;
       }
       c.scores[m] = sums[m] + structure;
+      if (m == kGbkModel && c.high) c.scores[m] += kFourByteSequenceNats * static_cast<double>(FourByteSequences(prefix, c.key));
       c.upper = std::max(c.upper, c.scores[m]);
     }
     if (c.upper == kNone) continue;
@@ -635,7 +734,11 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     // ends under one key.
     const bool lined = n >= kMinBytesForDoubleByteSeparators && (lineFeeds + returns) * 100 >= n && (lineFeeds + returns) * 4 <= n &&
                        (lineFeeds + returns + counts[' ' ^ key]) * 50 >= n;
-    if (c.upper < kTextMinMeanLog * static_cast<double>(n) || (c.upper < bestBinaryScore && !lined)) continue;
+    if (c.upper < kTextMinMeanLog * static_cast<double>(n)) continue;
+    if (c.upper < bestBinaryScore && !lined) {
+      textRival = true;
+      continue;
+    }
     candidates.push_back(c);
   }
   // The encodings are checked from the likeliest key down; once four keys
@@ -685,6 +788,7 @@ void FindText(std::span<const std::uint8_t> prefix, const ByteCounts& counts, co
     settled.push_back(e.textScore);
     std::sort(settled.begin(), settled.end(), std::greater<>());
   }
+  return textRival;
 }
 
 // UTF-16 without a byte-order mark. Text in any script has separators (a
@@ -750,6 +854,7 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
   const ByteCounts counts = CountBytes(prefix);
 
   std::array<KeyEvidence, 256> evidence{};
+  bool textRival = false;
   // Log-likelihood of the decoded prefix under the binary model, from the
   // counts: 256 x (distinct bytes) steps, whatever the prefix length.
   std::vector<unsigned> present;
@@ -763,6 +868,7 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
   if (n > 0) {
     FindSignatures(prefix, evidence);
     FindJson(prefix, evidence);
+    FindUtf32(prefix, evidence);
     FindEncodingAlphabets(prefix, present, evidence);
     // ReadAsText for every key, over the byte values present only.
     Readings readings{};
@@ -778,7 +884,7 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
       }
     }
     FindMpegFrames(prefix, readings, evidence);
-    FindText(prefix, counts, readings, evidence);
+    textRival = FindText(prefix, counts, readings, evidence);
     FindUtf16(prefix, evidence);
   }
 
@@ -814,6 +920,7 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
   const auto nd = static_cast<double>(n);
   out.tier = best.tier();
   out.bytes = n;
+  out.textRival = textRival;
   if (best.tier() == kSignatureTier) {
     // One key explained by a signature is the answer; several are a choice.
     const bool several = next.tier() == kSignatureTier;
@@ -836,7 +943,10 @@ GuessExplained ExplainGuess(std::span<const std::uint8_t> prefix) {
   } else {
     out.margin = (best.binaryScore - next.binaryScore) / std::sqrt(std::max(nd, 1.0));
     out.meanLog = best.binaryScore / std::max(nd, 1.0);
-    if (n >= kMinBytesForStatistics && out.margin >= kBinaryMarginPerRootByte)
+    // Not where a key reads as clean text that the binary model likes less
+    // than another key's reading: 118 bytes of a licence indented with
+    // blanks read as a binary's zeros under the key that swaps the cases.
+    if (n >= kMinBytesForStatistics && out.margin >= kBinaryMarginPerRootByte && !textRival)
       out.ranking[0].confidence = GuessConfidence::kMedium;
   }
   return out;

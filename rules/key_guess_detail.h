@@ -18,6 +18,7 @@ struct GuessExplained {
   double margin = 0;                  // the best key's lead (text: nats; statistics: nats per sqrt(byte))
   double meanLog = 0;                 // the best key's log-likelihood per byte
   std::size_t bytes = 0;
+  bool textRival = false;             // statistics: some key read as text the binary model liked less
 };
 
 // GuessKey with its evidence.

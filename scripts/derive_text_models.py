@@ -36,6 +36,7 @@ MODELS = [
     ("text (cp1252/Latin-1, Western)", "kSingleByte", "cp1252", ["de", "fr", "es", "it", "pt_BR", "pt", "sv", "nl", "da", "fi"]),
     ("text (ISO-8859-2/cp1250, Central European)", "kSingleByte", "cp1250", ["pl", "cs", "sk", "hu", "hr", "ro", "sl"]),
     ("text (ISO-8859-7, Greek)", "kSingleByte", "iso8859_7", ["el"]),
+    ("text (TIS-620/cp874, Thai)", "kSingleByte", "cp874", ["th"]),
     ("GBK text (Chinese)", "kGbk", "gbk", ["zh_CN"]),
     ("Big5 text (Chinese)", "kBig5", "big5", ["zh_TW", "zh_HK"]),
     ("Shift-JIS text (Japanese)", "kShiftJis", "shift_jis", ["ja"]),

@@ -450,6 +450,93 @@ std::string MailWithAttachment(const std::string& attachment) {
          Base64(attachment, 76);
 }
 
+
+// Thai in TIS-620 (cp874 is the same for these characters).
+const std::string kThaiTis620 =
+    "\xC0\xD2\xC9\xD2\xE4\xB7\xC2\xE0\xBB\xE7\xB9\xC0\xD2\xC9\xD2\xC3\xD2\xAA\xA1\xD2\xC3\xA2\xCD\xA7\xBB\xC3"
+    "\xD0\xE0\xB7\xC8\xE4\xB7\xC2\x0A\xE2\xBB\xC3\xE1\xA1\xC3\xC1\xB9\xD5\xE9\xB6\xCD\xB4\xC3\xCB\xD1\xCA\xE1"
+    "\xBF\xE9\xC1\xB4\xE9\xC7\xC2\xA1\xD8\xAD\xE1\xA8\xCB\xB9\xD6\xE8\xA7\xE4\xBA\xB5\xEC\x0A\xE0\xC5\xD7\xCD"
+    "\xA1\xE1\xBF\xE9\xC1\xB7\xD5\xE8\xB5\xE9\xCD\xA7\xA1\xD2\xC3\x20\xE1\xC5\xE9\xC7\xA1\xB4\xBB\xD8\xE8\xC1"
+    "\xE0\xC3\xD4\xE8\xC1\x0A\xE4\xC1\xE8\xCA\xD2\xC1\xD2\xC3\xB6\xE0\xBB\xD4\xB4\xE1\xBF\xE9\xC1\xE4\xB4\xE9"
+    "\x20\xE2\xBB\xC3\xB4\xB5\xC3\xC7\xA8\xCA\xCD\xBA\xCA\xD4\xB7\xB8\xD4\xEC\xA1\xD2\xC3\xE0\xA2\xE9\xD2\xB6"
+    "\xD6\xA7\x0A\xBA\xD1\xB9\xB7\xD6\xA1\xBC\xC5\xC5\xD1\xBE\xB8\xEC\xC5\xA7\xE3\xB9\xE2\xBF\xC5\xE0\xB4\xCD"
+    "\xC3\xEC\xE0\xB4\xD5\xC2\xC7\xA1\xD1\xB9\x0A\xA1\xD2\xC3\xB5\xD1\xE9\xA7\xA4\xE8\xD2\xB6\xD9\xA1\xBA\xD1"
+    "\xB9\xB7\xD6\xA1\xE0\xC3\xD5\xC2\xBA\xC3\xE9\xCD\xC2\xE1\xC5\xE9\xC7\x0A";
+
+// Thai in GB18030: every Thai letter is a four-byte sequence (81 32 xx 3x).
+const std::string kThaiGb18030 =
+    "\x81\x32\xD2\x30\x81\x32\xD3\x38\x81\x32\xD2\x39\x81\x32\xD3\x38\x81\x32\xD5\x36\x81\x32\xD1\x31\x81\x32"
+    "\xD2\x32\x81\x32\xD5\x32\x81\x32\xD1\x35\x81\x32\xD5\x39\x81\x32\xD1\x33\x81\x32\xD2\x30\x81\x32\xD3\x38"
+    "\x81\x32\xD2\x39\x81\x32\xD3\x38\x81\x32\xD2\x33\x81\x32\xD3\x38\x81\x32\xCF\x38\x81\x32\xCE\x39\x81\x32"
+    "\xD3\x38\x81\x32\xD2\x33\x81\x32\xCF\x30\x81\x32\xD3\x33\x81\x32\xCF\x35\x81\x32\xD1\x35\x81\x32\xD2\x33"
+    "\x81\x32\xD3\x36\x81\x32\xD5\x32\x81\x32\xD1\x31\x81\x32\xD2\x38\x81\x32\xD5\x36\x81\x32\xD1\x31\x81\x32"
+    "\xD2\x32\x0A\x81\x32\xD5\x34\x81\x32\xD1\x35\x81\x32\xD2\x33\x81\x32\xD5\x33\x81\x32\xCE\x39\x81\x32\xD2"
+    "\x33\x81\x32\xD2\x31\x81\x32\xD1\x33\x81\x32\xD4\x31\x81\x32\xD6\x31\x81\x32\xD1\x30\x81\x32\xD3\x33\x81"
+    "\x32\xD0\x38\x81\x32\xD2\x33\x81\x32\xD3\x31\x81\x32\xD3\x37\x81\x32\xD3\x30\x81\x32\xD5\x33\x81\x32\xD1"
+    "\x39\x81\x32\xD6\x31\x81\x32\xD2\x31\x81\x32\xD0\x38\x81\x32\xD6\x31\x81\x32\xD2\x37\x81\x32\xD2\x32\x81"
+    "\x32\xCE\x39\x81\x32\xD4\x34\x81\x32\xD0\x31\x81\x32\xD5\x33\x81\x32\xCF\x36\x81\x32\xD3\x31\x81\x32\xD1"
+    "\x33\x81\x32\xD4\x32\x81\x32\xD6\x30\x81\x32\xCF\x35\x81\x32\xD5\x36\x81\x32\xD1\x34\x81\x32\xD0\x39\x81"
+    "\x32\xD6\x34\x0A\x81\x32\xD5\x32\x81\x32\xD2\x35\x81\x32\xD4\x33\x81\x32\xD3\x33\x81\x32\xCE\x39\x81\x32"
+    "\xD5\x33\x81\x32\xD1\x39\x81\x32\xD6\x31\x81\x32\xD2\x31\x81\x32\xD1\x31\x81\x32\xD4\x31\x81\x32\xD6\x30"
+    "\x81\x32\xD0\x39\x81\x32\xD6\x31\x81\x32\xD3\x33\x81\x32\xCF\x35\x81\x32\xCE\x39\x81\x32\xD3\x38\x81\x32"
+    "\xD2\x33\x20\x81\x32\xD5\x33\x81\x32\xD2\x35\x81\x32\xD6\x31\x81\x32\xD2\x37\x81\x32\xCE\x39\x81\x32\xD0"
+    "\x38\x81\x32\xD1\x35\x81\x32\xD4\x34\x81\x32\xD6\x30\x81\x32\xD2\x31\x81\x32\xD5\x32\x81\x32\xD2\x33\x81"
+    "\x32\xD4\x30\x81\x32\xD6\x30\x81\x32\xD2\x31\x0A";
+
+// A word list in KOI8-R with CR LF line ends, cut after a carriage return:
+// under the key 0x07 off, CR LF reads LF CR.
+const std::string kKoi8WordsCrLf =
+    "\x41\x70\x61\x63\x68\x65\x0D\x0A\x4B\x75\x62\x65\x72\x6E\x65\x74\x65\x73\x0D\x0A\x5A\x49\x50\x0D\x0A\xC1"
+    "\xC4\xD2\xC5\xD3\x0D\x0A\xC2\xCC\xCF\xCB\x0D\x0A\xD7\xC8\xCF\xC4\x0D\x0A\xD7\xD9\xC8\xCF\xC4\x0D\x0A\xC4"
+    "\xC1\xCE\xCE\xD9\xC5\x0D\x0A\xC4\xC9\xD3\xCB\x0D\x0A\xC4\xCF\xD3\xD4\xD5\xD0\x0D\x0A\xD6\xD5\xD2\xCE\xC1"
+    "\xCC\x0D\x0A\xDA\xC1\xD0\xC9\xD3\xD8\x0D\x0A\xDA\xCE\xC1\xDE\xC5\xCE\xC9\xC5\x0D\x0A\xCB\xC1\xD4\xC1\xCC"
+    "\xCF\xC7\x0D\x0A\xCB\xCC\xC0\xDE\x0D\x0A\xCB\xCF\xCD\xC1\xCE\xC4\xC1\x0D\x0A\xCB\xCF\xD0\xC9\xD1\x0D\x0A"
+    "\xCD\xC5\xCE\xC0\x0D\x0A\xCE\xC1\xD3\xD4\xD2\xCF\xCA\xCB\xC1\x0D\x0A\xCF\xCB\xCE\xCF\x0D\x0A\xCF\xDB\xC9"
+    "\xC2\xCB\xC1\x0D\x0A\xD0\xC1\xD2\xCF\xCC\xD8\x0D\x0A\xD0\xC1\xCD\xD1\xD4\xD8\x0D\x0A\xD0\xC1\xD0\xCB\xC1"
+    "\x0D\x0A\xD0\xCF\xC9\xD3\xCB\x0D\x0A\xD0\xCF\xD2\xD4\x0D\x0A\xD0\xD2\xC1\xD7\xCB\xC1\x0D\x0A\xD0\xD2\xC9"
+    "\xCC\xCF\xD6\xC5\xCE\xC9\xC5\x0D\x0A\xD0\xD2\xCF\xC3\xC5\xD3\xD3\x0D\x0A\xD0\xD5\xD4\xD8\x0D\x0A\xD2\xC1"
+    "\xDA\xCD\xC5\xD2\x0D\x0A\xD3\xC5\xD2\xD7\xC5\xD2\x0D\x0A\xD3\xC5\xD4\xD8\x0D\x0A\xD3\xC9\xD3\xD4\xC5\xCD"
+    "\xC1\x0D\x0A\xD3\xCF\xCF\xC2\xDD\xC5\xCE\xC9\xC5\x0D\x0A\xD3\xD0\xC9\xD3\xCF\xCB\x0D\x0A\xD3\xD4\xD2\xCF"
+    "\xCB\xC1\x0D\x0A\xC6\xC1\xCA\xCC\x0D\x0A\xC6\xCF\xD2\xCD\xC1\xD4\x0D\x0A\xDB\xD2\xC9\xC6\xD4\x0D";
+
+// Code points as UTF-32 in either byte order, with a byte-order mark or without.
+std::string Utf32(const std::u32string& text, bool littleEndian, bool bom) {
+  std::string out;
+  for (const char32_t c : bom ? U"\uFEFF" + text : text)
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((c >> (8 * (littleEndian ? i : 3 - i))) & 0xFF);
+  return out;
+}
+
+// UTF-16BE code units, cut to bytes.
+std::string Utf16Be(const std::u16string& text, std::size_t bytes) {
+  std::string out;
+  for (const char16_t c : text) out += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+  return out.substr(0, bytes);
+}
+
+// A database dump: its rows in one INSERT, values parted by commas, words in
+// UTF-8, a blank only in the time stamps.
+std::string SqlDump(int rows) {
+  static const char* const kWords[] = {"Untergruppe", "kompensacja", "\xD1\x81\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xB0",
+                                       "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", "Zeitstempel", "wyszukiwanie"};
+  static const char* const kPaths[] = {"/usr/bin/sleep", "/usr/bin/dpkg-scanpackages", "/usr/lib/os-release", "/usr/bin/tar"};
+  std::string out =
+      "-- MySQL dump 10.13  Distrib 8.0.36, for Linux (x86_64)\n--\n-- Table structure for table `files`\n--\n\n"
+      "DROP TABLE IF EXISTS `files`;\nCREATE TABLE `files` (\n  `id` int(11) NOT NULL AUTO_INCREMENT,\n"
+      "  `name` varchar(255) NOT NULL,\n  `size` bigint DEFAULT NULL,\n  `created` datetime NOT NULL,\n"
+      "  `score` decimal(10,2) DEFAULT '0.00',\n  `path` text,\n  PRIMARY KEY (`id`)\n) ENGINE=InnoDB;\n\n"
+      "INSERT INTO `files` VALUES ";
+  std::uint32_t x = 5;
+  for (int i = 0; i < rows; ++i) {
+    x = x * 1103515245u + 12345u;
+    out += std::string(i ? "," : "") + "(" + std::to_string(i + 1) + ",'" + kWords[x % 6] + "'," + std::to_string(x % 9999999) +
+           ",'2025-11-" + std::to_string(10 + i % 18) + " 0" + std::to_string(i % 10) + ":" + std::to_string(10 + x % 50) +
+           ":" + std::to_string(10 + (x >> 8) % 50) + "'," + std::to_string(x % 1000) + "." + std::to_string(10 + x % 90) +
+           ",'" + kPaths[(x >> 4) % 4] + "')";
+  }
+  return out + ";\n";
+}
+
 }  // namespace made
 
 std::vector<unsigned char> KeysWithTheirNeighbours() {
@@ -512,6 +599,78 @@ TEST(GuessKeyTest, TextWithoutBlanksIsFoundUnderItsOwnKeyAndNamed) {
       EXPECT_NE(ranking[0].what.find(row.what), std::string::npos) << row.name << ": " << Describe(ranking);
       EXPECT_LE(static_cast<int>(ranking[0].confidence), static_cast<int>(row.confidence))
           << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
+    }
+  }
+}
+
+// Texts whose right reading a rule of its own tells from the wrong keys'.
+// Each row names the kind the right key must be given as.
+TEST(GuessKeyTest, TextInOtherEncodingsAndLayoutsIsFoundUnderItsOwnKey) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* what;            // part of the first answer's description
+    GuessConfidence confidence;  // at least this
+  };
+  const std::u32string sentence =
+      U"\u041A\u043B\u044E\u0447 \u043F\u043E\u0434\u0431\u0438\u0440\u0430\u0435\u0442\u0441\u044F "
+      U"\u043F\u043E \u043F\u0435\u0440\u0432\u044B\u043C \u0431\u0430\u0439\u0442\u0430\u043C.\n"
+      U"The key is guessed from the first bytes of the file \U0001F511.\n";
+  for (const Row& row : std::initializer_list<Row>{
+           // No single-byte model but Thai's reads TIS-620 as text; the key
+           // that flips the high bit reads it as ASCII punctuation and letters.
+           {"Thai in TIS-620", made::kThaiTis620, "Thai", GuessConfidence::kHigh},
+           // The GBK model, learnt from Chinese, charged the four-byte
+           // sequences more than an 8-bit model charged a wrong key's reading.
+           {"Thai in GB18030", made::kThaiGb18030, "GBK", GuessConfidence::kHigh},
+           // Three zeros in four bytes are no text; under every other key
+           // they are a letter repeated every four bytes.
+           {"UTF-32LE", made::Utf32(sentence, true, false), "UTF-32LE", GuessConfidence::kHigh},
+           {"UTF-32BE", made::Utf32(sentence, false, false), "UTF-32BE", GuessConfidence::kHigh},
+           {"UTF-32LE with a byte-order mark", made::Utf32(sentence, true, true), "UTF-32LE", GuessConfidence::kHigh},
+           {"UTF-32BE with a byte-order mark", made::Utf32(sentence, false, true), "UTF-32BE", GuessConfidence::kHigh},
+           // Under the key 0x07 off, CR LF reads LF CR, as clean a pair as the
+           // right one when its carriage returns are not looked at in place.
+           {"KOI8-R word list, CR LF", made::kKoi8WordsCrLf, "KOI8", GuessConfidence::kHigh},
+           // Blanks only in the time stamps; the right reading's commas part
+           // its values, and under the key 0x07 off its quotes read as blanks.
+           {"SQL dump, rows in one INSERT", made::SqlDump(60), "UTF-8", GuessConfidence::kHigh},
+       }) {
+    for (const unsigned char key : KeysWithTheirNeighbours()) {
+      const auto ranking = Guess(Xored(row.bytes, key));
+      EXPECT_EQ(ranking[0].key, key) << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
+      EXPECT_NE(ranking[0].what.find(row.what), std::string::npos) << row.name << ": " << Describe(ranking);
+      EXPECT_LE(static_cast<int>(ranking[0].confidence), static_cast<int>(row.confidence))
+          << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
+    }
+  }
+}
+
+// Short UTF-16 text has few distinct bytes, side by side, which XOR keeps
+// together: 41 bytes of Russian read as base64 under one key ("w0wEwFsS...").
+TEST(GuessKeyTest, ShortUtf16TextIsNoConfidentBase64) {
+  const std::string text = made::Utf16Be(u"\u0443\u0436\u0435 \u0430\u0441\u0441\u0435\u043C\u0431\u043B\u0438\u0440\u043E"
+                                         u"\u0432\u0430\u043D\u043D\u044B\u0435 ",
+                                         41);
+  for (const unsigned char key : KeysWithTheirNeighbours()) {
+    const auto ranking = Guess(Xored(text, key));
+    if (ranking[0].key != key) {
+      EXPECT_EQ(ranking[0].confidence, GuessConfidence::kLow) << decoding::KeyText(key) << ": " << Describe(ranking);
+    }
+  }
+}
+
+// A binary answer is no more than a guess where some key reads as clean text:
+// a licence's indent of blanks reads as a binary's zeros under the key that
+// swaps the cases of its capitals, which the binary model likes better.
+TEST(GuessKeyTest, ABinaryReadingOfTextIsNeverConfident) {
+  const std::string licence =
+      "                    GNU GENERAL PUBLIC LICENSE\n                       Version 2, June 1991\n\n"
+      " Copyright (C) 1989, 1991 ";
+  for (const unsigned char key : KeysWithTheirNeighbours()) {
+    const auto ranking = Guess(Xored(licence, key));
+    if (ranking[0].key != key) {
+      EXPECT_EQ(ranking[0].confidence, GuessConfidence::kLow) << decoding::KeyText(key) << ": " << Describe(ranking);
     }
   }
 }
