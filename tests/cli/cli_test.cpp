@@ -657,6 +657,7 @@ TEST_F(CliTest, FileSystemWithoutUnnamedFilesFallsBackToANamedTemporaryFile) {
 // other left, or fails saying another program decodes the file.
 TEST_F(CliTest, ParallelInPlaceDecodesNeverLoseAnUpdate) {
   const std::string original = testsupport::RandomBytes(3 << 20);
+  const std::string decoded = Xored(original, 0x5A);
   const std::string busy = "xordecode-cli: CreateFile error: Another program is decoding this file: ";
   for (int round = 0; round < 20; ++round) {
     WriteBytes(dir_ / "decode.bin", original);
@@ -674,7 +675,7 @@ TEST_F(CliTest, ParallelInPlaceDecodesNeverLoseAnUpdate) {
     } else {
       EXPECT_EQ(a.exitCode + b.exitCode, 1) << "round " << round << a.err << b.err;
       EXPECT_EQ((a.err + b.err).rfind(busy, 0), 0u) << a.err << b.err;
-      EXPECT_TRUE(now == Xored(original, 0x5A)) << "round " << round;
+      EXPECT_TRUE(now == decoded) << "round " << round;
     }
   }
 }
