@@ -547,17 +547,30 @@ std::vector<unsigned char> KeysWithTheirNeighbours() {
   return keys;
 }
 
+// A text that must be found under its own key, named, and at least as sure.
+struct NamedText {
+  const char* name;
+  std::string bytes;
+  const char* what;            // part of the first answer's description
+  GuessConfidence confidence;  // at least this
+};
+
+// Each of the keys that matter, applied to row's bytes, is guessed first.
+void ExpectFoundUnderEveryKey(const NamedText& row) {
+  for (const unsigned char key : KeysWithTheirNeighbours()) {
+    const auto ranking = Guess(Xored(row.bytes, key));
+    EXPECT_EQ(ranking[0].key, key) << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
+    EXPECT_NE(ranking[0].what.find(row.what), std::string::npos) << row.name << ": " << Describe(ranking);
+    EXPECT_LE(static_cast<int>(ranking[0].confidence), static_cast<int>(row.confidence))
+        << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
+  }
+}
+
 // Text that another key reads as cleanly: the structure of the right
 // reading decides. Each row names the kind the right key must be given as.
 TEST(GuessKeyTest, TextWithoutBlanksIsFoundUnderItsOwnKeyAndNamed) {
-  struct Row {
-    const char* name;
-    std::string bytes;
-    const char* what;  // part of the first answer's description
-    GuessConfidence confidence;  // at least this
-  };
   const std::string program = made::ProgramBytes(1500);
-  for (const Row& row : std::initializer_list<Row>{
+  for (const NamedText& row : std::initializer_list<NamedText>{
            // Under the key 0x03 off, ';' reads '8' and tabs and line feeds
            // swap: an equally clean line of digits without the table's lines.
            {"semicolon table", made::NumberTable(';', 60), "text", GuessConfidence::kMedium},
@@ -593,30 +606,18 @@ TEST(GuessKeyTest, TextWithoutBlanksIsFoundUnderItsOwnKeyAndNamed) {
            {"mail with a program attached", made::MailWithAttachment(made::ProgramBytes(2000)), "ASCII",
             GuessConfidence::kMedium},
        }) {
-    for (const unsigned char key : KeysWithTheirNeighbours()) {
-      const auto ranking = Guess(Xored(row.bytes, key));
-      EXPECT_EQ(ranking[0].key, key) << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
-      EXPECT_NE(ranking[0].what.find(row.what), std::string::npos) << row.name << ": " << Describe(ranking);
-      EXPECT_LE(static_cast<int>(ranking[0].confidence), static_cast<int>(row.confidence))
-          << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
-    }
+    ExpectFoundUnderEveryKey(row);
   }
 }
 
 // Texts whose right reading a rule of its own tells from the wrong keys'.
 // Each row names the kind the right key must be given as.
 TEST(GuessKeyTest, TextInOtherEncodingsAndLayoutsIsFoundUnderItsOwnKey) {
-  struct Row {
-    const char* name;
-    std::string bytes;
-    const char* what;            // part of the first answer's description
-    GuessConfidence confidence;  // at least this
-  };
   const std::u32string sentence =
       U"\u041A\u043B\u044E\u0447 \u043F\u043E\u0434\u0431\u0438\u0440\u0430\u0435\u0442\u0441\u044F "
       U"\u043F\u043E \u043F\u0435\u0440\u0432\u044B\u043C \u0431\u0430\u0439\u0442\u0430\u043C.\n"
       U"The key is guessed from the first bytes of the file \U0001F511.\n";
-  for (const Row& row : std::initializer_list<Row>{
+  for (const NamedText& row : std::initializer_list<NamedText>{
            // No single-byte model but Thai's reads TIS-620 as text; the key
            // that flips the high bit reads it as ASCII punctuation and letters.
            {"Thai in TIS-620", made::kThaiTis620, "Thai", GuessConfidence::kHigh},
@@ -636,13 +637,7 @@ TEST(GuessKeyTest, TextInOtherEncodingsAndLayoutsIsFoundUnderItsOwnKey) {
            // its values, and under the key 0x07 off its quotes read as blanks.
            {"SQL dump, rows in one INSERT", made::SqlDump(60), "UTF-8", GuessConfidence::kHigh},
        }) {
-    for (const unsigned char key : KeysWithTheirNeighbours()) {
-      const auto ranking = Guess(Xored(row.bytes, key));
-      EXPECT_EQ(ranking[0].key, key) << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
-      EXPECT_NE(ranking[0].what.find(row.what), std::string::npos) << row.name << ": " << Describe(ranking);
-      EXPECT_LE(static_cast<int>(ranking[0].confidence), static_cast<int>(row.confidence))
-          << row.name << " ^ " << decoding::KeyText(key) << ": " << Describe(ranking);
-    }
+    ExpectFoundUnderEveryKey(row);
   }
 }
 
